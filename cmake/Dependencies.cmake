@@ -1,0 +1,42 @@
+# Third-party libraries. Everything comes from Debian packages or from the
+# cache folder that ./dev fills (VELMORA_THIRD_PARTY); nothing is vendored.
+
+set(VELMORA_THIRD_PARTY "$ENV{HOME}/.cache/velmora/third_party" CACHE PATH
+    "Folder with the third-party sources fetched by ./dev")
+
+if(WIN32)
+  # Header-only libraries are shared with the native build: expose just their
+  # folders from the host's include tree so no Linux header leaks in.
+  set(_xinc "${CMAKE_BINARY_DIR}/host-headers")
+  file(MAKE_DIRECTORY "${_xinc}")
+  foreach(_dir fmt nlohmann)
+    if(NOT EXISTS "/usr/include/${_dir}")
+      message(FATAL_ERROR "/usr/include/${_dir} is missing; run ./dev to install the packages")
+    endif()
+    if(NOT EXISTS "${_xinc}/${_dir}")
+      file(CREATE_LINK "/usr/include/${_dir}" "${_xinc}/${_dir}" SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(velmora_fmt INTERFACE)
+  target_include_directories(velmora_fmt SYSTEM INTERFACE "${_xinc}")
+  target_compile_definitions(velmora_fmt INTERFACE FMT_HEADER_ONLY=1)
+  add_library(velmora_json INTERFACE)
+  target_include_directories(velmora_json SYSTEM INTERFACE "${_xinc}")
+else()
+  find_package(fmt 9 REQUIRED)
+  find_package(nlohmann_json 3 REQUIRED)
+  find_package(GTest REQUIRED)
+  find_package(benchmark REQUIRED)
+  find_package(Threads REQUIRED)
+  add_library(velmora_fmt INTERFACE)
+  target_link_libraries(velmora_fmt INTERFACE fmt::fmt)
+  add_library(velmora_json INTERFACE)
+  target_link_libraries(velmora_json INTERFACE nlohmann_json::nlohmann_json)
+endif()
+
+if(NOT EXISTS "${VELMORA_THIRD_PARTY}/imgui/imgui.h")
+  message(FATAL_ERROR "Dear ImGui sources not found in ${VELMORA_THIRD_PARTY}; run ./dev to fetch them")
+endif()
+if(NOT EXISTS "${VELMORA_THIRD_PARTY}/miniaudio/miniaudio.h")
+  message(FATAL_ERROR "miniaudio not found in ${VELMORA_THIRD_PARTY}; run ./dev to fetch it")
+endif()
