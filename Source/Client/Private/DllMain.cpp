@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
 {
     switch (reason)
     {
@@ -11,7 +11,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
         RunStartup();
         break;
     case DLL_PROCESS_DETACH:
-        RunShutdown();
+        // A null reserved argument means FreeLibrary, not process exit.
+        RunShutdown(reserved != nullptr);
         break;
     default:
         break;

@@ -1,17 +1,108 @@
 #include "Client/Private/Startup.h"
 
+#include "Client/Private/Client.h"
+#include "Client/Private/CommandLine.h"
 #include "Client/Private/LogFileLocation.h"
 #include "Host/Public/Console.h"
+#include "Host/Public/Modules.h"
+#include "Host/Public/System.h"
 #include "Shared/Public/Logger.h"
+#include "Shared/Public/String.h"
+
+#include <exception>
+
+namespace
+{
+    constexpr std::u16string_view kStartupCaption = u"VELMORA Client";
+    constexpr std::uint32_t kDebuggerWaitMs = 15000;
+
+    void ShowStartupError(std::u16string_view text)
+    {
+        host::system::MessageBox(text, kStartupCaption,
+                                 host::system::kMessageBoxOk | host::system::kMessageBoxIconError);
+    }
+
+    void InitializeLogger()
+    {
+        const std::string path = ChooseLogFilePath();
+        bool initialized = false;
+        try
+        {
+            initialized = Singleton<Logger>::Initialize(path);
+        }
+        catch (...)
+        {
+        }
+        if (!initialized)
+        {
+            Singleton<Logger>::Terminate();
+            ShowStartupError(u"Failed to initialize logger");
+            host::system::ExitProcess(1);
+        }
+    }
+
+    void WaitForDebugger()
+    {
+        LOG_DEBUG("Waiting for the debugger...");
+        const std::uint32_t deadline = host::system::TimeGetTime() + kDebuggerWaitMs;
+        while (!host::system::IsDebuggerPresent())
+        {
+            host::system::SwitchToThread();
+            if (static_cast<std::int32_t>(host::system::TimeGetTime() - deadline) >= 0)
+            {
+                LOG_CRITICAL("Debugger was not connected in 15 seconds. Dying...");
+                host::system::TerminateProcess(1);
+            }
+        }
+        LOG_DEBUG("Debugger attached");
+    }
+
+    void LoadSamp()
+    {
+        host::system::DeleteSampKeyContainer();
+        LOG_TRACE("Loading samp.dll");
+        if (host::modules::Load(u"samp.dll") == 0)
+        {
+            LOG_CRITICAL("Failed to load samp.dll");
+            host::system::ExitProcess(1);
+        }
+    }
+}
 
 void RunStartup()
 {
-    host::console::Setup();
-    Singleton<Logger>::Initialize(ChooseLogFilePath());
-    LOG_INFO("Starting VELMORA Client 3.0.2.6");
+    try
+    {
+        host::console::Setup();
+        InitializeLogger();
+        LOG_INFO("Starting VELMORA Client 3.0.2.6");
+        Singleton<CommandLine>::Initialize();
+        if (Singleton<CommandLine>::Get().IsDebuggerWait())
+        {
+            WaitForDebugger();
+        }
+        LoadSamp();
+        Singleton<Client>::Initialize();
+    }
+    catch (const std::exception& e)
+    {
+        const String text = String(U"Fatal initialization error: ") + String(e.what(), Encoding::Utf8);
+        ShowStartupError(text.ToWide());
+        host::system::ExitProcess(1);
+    }
+    catch (...)
+    {
+        ShowStartupError(u"Fatal initialization error. i don't know shit about what happened");
+        host::system::ExitProcess(1);
+    }
 }
 
-void RunShutdown()
+void RunShutdown(bool processTerminating)
 {
+    Singleton<Client>::Terminate();
     Singleton<Logger>::Terminate();
+    if (!processTerminating)
+    {
+        host::system::ExitProcess(1);
+    }
 }

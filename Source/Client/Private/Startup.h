@@ -1,8 +1,9 @@
 #pragma once
 
-// What the DLL's process-attach notification runs: the console, the log and
-// the start line.
+// The DLL's process-attach work: console, log, command line, the optional
+// wait for a debugger, samp.dll, then the client. Failures end the process.
 void RunStartup();
 
-// What the process-detach notification runs.
-void RunShutdown();
+// The DLL's process-detach work. A dynamic unload (the process is not
+// terminating) ends the process: the system never runs unloaded.
+void RunShutdown(bool processTerminating);

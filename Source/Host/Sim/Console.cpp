@@ -1,5 +1,9 @@
 #include "Host/Public/Console.h"
 
+#include "Host/Sim/SimProcess.h"
+#include "Host/Sim/Trace.h"
+
+#include <array>
 #include <cstdio>
 
 void host::console::Setup()
@@ -9,4 +13,17 @@ void host::console::Setup()
     // there is no console window to show or hide. Line buffering keeps the log
     // readable when the output is a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+void host::console::WriteLogLine(int level, std::string_view message, std::string_view consoleLine)
+{
+    static constexpr std::array<const char*, 6> kLevelNames = {"Trace", "Debug", "Info", "Warning", "Error",
+                                                                "Critical"};
+    const char* name = level >= 0 && level < static_cast<int>(kLevelNames.size()) ? kLevelNames[level] : "?";
+    host::sim::trace::Record({{"type", "log"}, {"level", name}, {"text", message}});
+    if (host::sim::Process::Current().Config().echoConsole)
+    {
+        std::fwrite(consoleLine.data(), 1, consoleLine.size(), stdout);
+        std::fputc('\n', stdout);
+    }
 }

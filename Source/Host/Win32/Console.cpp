@@ -62,3 +62,9 @@ void host::console::Setup()
         CloseHandle(thread);
     }
 }
+
+void host::console::WriteLogLine(int, std::string_view, std::string_view consoleLine)
+{
+    std::fwrite(consoleLine.data(), 1, consoleLine.size(), stdout);
+    std::fputc('\n', stdout);
+}

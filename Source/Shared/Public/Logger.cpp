@@ -1,6 +1,7 @@
 #include "Shared/Public/Logger.h"
 
 #include "Host/Public/Clock.h"
+#include "Host/Public/Console.h"
 #include "Host/Public/Files.h"
 
 #include <fmt/chrono.h>
@@ -80,8 +81,7 @@ void Logger::Log(LogLevel level, std::string_view message, const char* file, int
         observer_(level, message, file, line, plainLine, consoleLine);
     }
 
-    std::fwrite(consoleLine.data(), 1, consoleLine.size(), stdout);
-    std::fputc('\n', stdout);
+    host::console::WriteLogLine(static_cast<int>(level), message, consoleLine);
 
     if (file_ == nullptr)
     {

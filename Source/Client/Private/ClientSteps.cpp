@@ -1,0 +1,75 @@
+// The order in which the client brings its subsystems up and down.
+#include "Client/Private/Client.h"
+
+#include "Client/Private/ChatCommands.h"
+#include "Client/Private/Events/EventsManager.h"
+#include "Client/Private/GameWindow.h"
+#include "Client/Private/Hotkeys.h"
+#include "Client/Private/Game/SAMP/SAMPManager.h"
+#include "Client/Private/Paths.h"
+#include "Client/Private/Settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+    template <typename T>
+    void InitializeSingleton(Client&)
+    {
+        Singleton<T>::Initialize();
+    }
+
+    template <typename T>
+    void TerminateSingleton()
+    {
+        Singleton<T>::Terminate();
+    }
+
+    void RegisterQuitCommand(Client&)
+    {
+        Singleton<ChatCommands>::Get().Register("q", [](const String&) { Client::Exit(); });
+    }
+
+    void CreateAppDataFolder(Client&)
+    {
+        const std::filesystem::path folder = Paths::GetAppDataDirectory();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+        {
+            throw std::filesystem::filesystem_error("create_directories", folder, error);
+        }
+    }
+}
+
+const std::vector<Client::InitializeStep>& Client::InitializeSteps()
+{
+    static const std::vector<InitializeStep> steps = {
+        {"FrameHook", [](Client& client) { client.InstallFrameHook(); }, false},
+        {"AppDataFolder", &CreateAppDataFolder, false},
+        {"EventsManager", &InitializeSingleton<EventsManager>, true},
+        {"Settings", &InitializeSingleton<Settings>, true},
+        {"SAMPManager", &InitializeSingleton<SAMPManager>, true},
+        {"ChatCommands", &InitializeSingleton<ChatCommands>, true},
+        {"Hotkeys", &InitializeSingleton<Hotkeys>, true},
+        {"QuitCommand", &RegisterQuitCommand, false},
+    };
+    return steps;
+}
+
+const std::vector<Client::TerminateStep>& Client::TerminateSteps()
+{
+    // The reverse of start-up, with the singletons created later placed where
+    // their dependencies demand: CEF just before LibCEF, GameWindow just after
+    // PatchesManager.
+    static const std::vector<TerminateStep> steps = {
+        {"Hotkeys", &TerminateSingleton<Hotkeys>},
+        {"ChatCommands", &TerminateSingleton<ChatCommands>},
+        {"SAMPManager", &TerminateSingleton<SAMPManager>},
+        {"GameWindow", &TerminateSingleton<GameWindow>},
+        {"Settings", &TerminateSingleton<Settings>},
+        {"EventsManager", &TerminateSingleton<EventsManager>},
+    };
+    return steps;
+}

@@ -1,0 +1,195 @@
+#include "Client/Private/Crashes/CrashReport.h"
+
+#include "Host/Public/Code.h"
+#include "Host/Public/Memory.h"
+#include "Host/Public/Modules.h"
+#include "Shared/Public/GameAddressFormat.h"
+#include "Shared/Public/String.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+    // GetModuleFileNameW fills a buffer of MAX_PATH + 1 characters.
+    constexpr std::size_t kMaxModuleFileName = 261;
+
+    // The runtime raises a thrown object with the parameters
+    // { magic number, thrown object, throw information }.
+    constexpr std::size_t kThrownObjectParameter = 1;
+    constexpr std::size_t kThrowInfoParameter = 2;
+
+    // The x86 throw information of the Microsoft C++ runtime; every pointer is
+    // a plain 32-bit address:
+    //   ThrowInfo          { attributes, pmfnUnwind, pForwardCompat, pCatchableTypeArray }
+    //   CatchableTypeArray { nCatchableTypes, arrayOfCatchableTypes[] }
+    //   CatchableType      { properties, pType, thisDisplacement { mdisp, pdisp, vdisp },
+    //                        sizeOrOffset, copyFunction }
+    //   TypeDescriptor     { pVFTable, spare, name[] }
+    constexpr GameAddress kThrowInfoCatchableTypeArray = 12;
+    constexpr GameAddress kCatchableTypeArrayEntries = 4;
+    constexpr GameAddress kCatchableTypeDescriptor = 4;
+    constexpr GameAddress kTypeDescriptorName = 8;
+
+    // std::exception's method table: slot 0 the destructor, slot 1 what().
+    constexpr GameAddress kWhatSlot = 4;
+    using WhatFunction = host::Thiscall<GameAddress(GameAddress)>;
+
+    // Bounds for what a corrupted throw information could make us walk.
+    constexpr std::int32_t kMaxCatchableTypes = 64;
+    constexpr std::size_t kMaxTypeNameLength = 1024;
+    constexpr std::size_t kMaxWhatLength = 65536;
+
+    constexpr std::string_view kStdException = "class std::exception";
+
+    std::string DescribeAddress(GameAddress address)
+    {
+        const GameAddress module = host::modules::FromAddress(address);
+        if (module == 0)
+        {
+            return fmt::format("{}", AsPointer(address));
+        }
+        std::u16string file = host::modules::FileName(module).u16string();
+        file.resize(std::min(file.size(), kMaxModuleFileName));
+        return fmt::format("{} [{} + {}]", AsPointer(address), String(file).ToString(Encoding::Utf8),
+                           AsPointer(address - module));
+    }
+
+    // Appends the zero-terminated text at `address` to `out`, at most
+    // `maxLength` characters. Faults on unreadable memory.
+    void ReadText(GameAddress address, std::size_t maxLength, std::string& out)
+    {
+        for (std::size_t i = 0; i < maxLength; ++i)
+        {
+            const char c = host::memory::Read<char>(address + static_cast<GameAddress>(i));
+            if (c == '\0')
+            {
+                return;
+            }
+            out.push_back(c);
+        }
+    }
+
+    // The decorated names of the thrown object's catchable types, most derived
+    // first. False when the throw information cannot be read completely; the
+    // names read up to then are kept.
+    //
+    // The walk runs inside one guard: the record may come from a corrupted
+    // process and a bad pointer anywhere in it must not crash the crash
+    // handler. Everything that owns memory lives outside the guard, so that
+    // leaving the body at a fault abandons nothing.
+    bool ReadCatchableTypeNames(const host::seh::ExceptionRecord& record, std::vector<std::string>& names)
+    {
+        if (record.parameters.size() <= kThrowInfoParameter)
+        {
+            return false;
+        }
+        const GameAddress throwInfo = record.parameters[kThrowInfoParameter];
+        bool countValid = true;
+        std::string name;
+        const bool readable = host::seh::Guard([&] {
+            using host::memory::Read;
+            const GameAddress array = Read<GameAddress>(throwInfo + kThrowInfoCatchableTypeArray);
+            const std::int32_t count = Read<std::int32_t>(array);
+            if (count < 0 || count > kMaxCatchableTypes)
+            {
+                countValid = false;
+                return;
+            }
+            for (std::int32_t i = 0; i < count; ++i)
+            {
+                const GameAddress entry = array + kCatchableTypeArrayEntries + static_cast<GameAddress>(i) * 4;
+                const GameAddress type = Read<GameAddress>(entry);
+                const GameAddress descriptor = Read<GameAddress>(type + kCatchableTypeDescriptor);
+                name.clear();
+                ReadText(descriptor + kTypeDescriptorName, kMaxTypeNameLength, name);
+                names.push_back(name);
+            }
+        });
+        return readable && countValid;
+    }
+
+    std::string Undecorate(std::string_view decorated)
+    {
+        if (!decorated.empty() && decorated.front() == '.')
+        {
+            decorated.remove_prefix(1);
+        }
+        return host::symbols::UndecorateTypeName(decorated);
+    }
+
+    // Calls the thrown std::exception's what() and reads its text. False when
+    // the call or the text faults.
+    bool CallWhat(GameAddress object, std::string& text)
+    {
+        return host::seh::Guard([&] {
+            const GameAddress methodTable = host::memory::Read<GameAddress>(object);
+            const GameAddress what = host::memory::Read<GameAddress>(methodTable + kWhatSlot);
+            const GameAddress result = host::code::Call<WhatFunction>(what, object);
+            ReadText(result, kMaxWhatLength, text);
+        });
+    }
+
+    void AppendThrownObject(const host::seh::ExceptionRecord& record, std::string& report)
+    {
+        std::vector<std::string> names;
+        const bool complete = ReadCatchableTypeNames(record, names);
+
+        bool isStdException = false;
+        for (std::size_t i = 0; i < names.size(); ++i)
+        {
+            const std::string type = Undecorate(names[i]);
+            isStdException = isStdException || type == kStdException;
+            report += i == 0 ? fmt::format("Thrown C++ type: {}\n", type) : fmt::format("    : {}\n", type);
+        }
+        if (!complete)
+        {
+            report += "failed to read the thrown C++ type information\n";
+        }
+
+        if (isStdException)
+        {
+            std::string what;
+            if (CallWhat(record.parameters[kThrownObjectParameter], what))
+            {
+                report += fmt::format("std::exception::what() = {}\n", what);
+            }
+            else
+            {
+                report += "failed to call std::exception::what()\n";
+            }
+        }
+    }
+}
+
+std::string BuildCrashReport(const host::seh::ExceptionPointers& pointers)
+{
+    const host::seh::ExceptionRecord& record = pointers.record;
+    const host::seh::Context& context = pointers.context;
+
+    std::string report =
+        fmt::format("Exception 0x{:08X} at address {}\n", record.code, DescribeAddress(record.address));
+
+    report += "Exception parameters:\n";
+    for (std::size_t i = 0; i < record.parameters.size(); ++i)
+    {
+        report += fmt::format("  [{}] 0x{:08X}\n", i, record.parameters[i]);
+    }
+
+    report += fmt::format("Context:\n"
+                          "  EAX: 0x{:08X} EBX: 0x{:08X} ECX: 0x{:08X} EDX: 0x{:08X}\n"
+                          "  ESI: 0x{:08X} EDI: 0x{:08X} ESP: 0x{:08X} EBP: 0x{:08X}\n",
+                          context.eax, context.ebx, context.ecx, context.edx, context.esi, context.edi, context.esp,
+                          context.ebp);
+
+    if (record.code == host::seh::kMsvcCppException)
+    {
+        AppendThrownObject(record, report);
+    }
+    return report;
+}

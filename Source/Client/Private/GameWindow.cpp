@@ -1,0 +1,67 @@
+#include "Client/Private/GameWindow.h"
+
+#include "Client/Private/Client.h"
+#include "Client/Private/Game/SAMP/SAMP.h"
+#include "Client/Private/Hotkeys.h"
+#include "Host/Public/GameAddresses.h"
+#include "Host/Public/Memory.h"
+#include "Host/Public/SampOffsets.h"
+#include "Host/Public/Window.h"
+#include "Host/Public/WindowMessages.h"
+#include "Shared/Public/Logger.h"
+
+namespace
+{
+    // The main window as RenderWare's platform globals hold it.
+    GameAddress GameMainWindow()
+    {
+        const auto platform =
+            host::memory::Read<GameAddress>(game::kRsGlobal + game::kRsGlobalPlatformOffset);
+        return platform == 0 ? 0 : host::memory::Read<GameAddress>(platform);
+    }
+}
+
+void GameWindow::Initialize(GameAddress)
+{
+    LOG_DEBUG("Initializing game window...");
+    LOG_INFO("Game window initialized");
+
+    windowProcedureHook_.SetTarget(SAMP::Address(samp::functions::kWindowProcedure));
+    windowProcedureHook_.SetHandler([this](WindowProcedureHook::Original original, GameAddress window,
+                                           std::uint32_t message, std::uint32_t wParam, std::int32_t lParam) {
+        return OnWindowMessage(original, window, message, wParam, lParam);
+    });
+    windowProcedureHook_.Install();
+}
+
+std::int32_t GameWindow::OnWindowMessage(WindowProcedureHook::Original original, GameAddress window,
+                                         std::uint32_t message, std::uint32_t wParam, std::int32_t lParam)
+{
+    switch (message)
+    {
+    case host::wm::kActivate:
+        active_ = (wParam & 0xFFFF) != 0;
+        break;
+    case host::wm::kClose:
+        Client::Exit();
+    case host::wm::kSysKeyUp:
+        if (wParam == host::vk::kF4 && host::window::GetForegroundWindow() == GameMainWindow())
+        {
+            Client::Exit();
+        }
+        break;
+    default:
+        break;
+    }
+
+    // Then each subsystem that takes window messages, in order; the first that
+    // handles the message ends its way.
+    if (Singleton<Hotkeys>::IsInitialized())
+    {
+        if (const auto [handled, result] = Singleton<Hotkeys>::Get().OnWindowMessage(message, wParam, lParam); handled)
+        {
+            return result;
+        }
+    }
+    return original(window, message, wParam, lParam);
+}

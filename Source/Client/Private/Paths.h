@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+class Paths
+{
+public:
+    // The user's local application data folder, then "Velmora", then "gtasa".
+    static std::filesystem::path GetAppDataDirectory();
+
+    // The user's Documents folder.
+    static std::filesystem::path GetDocumentsDirectory();
+
+    // The folder of the game executable.
+    static std::filesystem::path GetGameDirectory();
+
+    // Game folder, "VELMORA", "models", "definitions".
+    static std::filesystem::path GetModelDefinitionsDirectory();
+};

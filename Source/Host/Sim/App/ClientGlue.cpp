@@ -1,0 +1,37 @@
+#include "Host/Sim/App/ClientGlue.h"
+
+#include "Client/Private/Client.h"
+#include "Client/Private/Events/EventsManager.h"
+#include "Host/Sim/App/EventTracer.h"
+#include "Client/Private/GameWindow.h"
+#include "Client/Private/Startup.h"
+#include "Client/Private/UI/ChatSubmission.h"
+#include "Shared/Public/Logger.h"
+
+namespace host::sim
+{
+    ClientGlue MakeClientGlue()
+    {
+        ClientGlue glue;
+        glue.dll.processAttach = [] { RunStartup(); };
+        glue.dll.processDetach = [](bool processTerminating) { RunShutdown(processTerminating); };
+        glue.windowCreated = [](GameAddress window) { Singleton<GameWindow>::Initialize(window); };
+        glue.postTask = [](const std::string& text, const std::string& then) {
+            Singleton<Client>::Get().RunInGameThread([text, then] {
+                LOG_INFO("{}", text);
+                if (!then.empty())
+                {
+                    Singleton<Client>::Get().RunInGameThread([then] { LOG_INFO("{}", then); });
+                }
+            });
+        };
+        glue.submitChat = [](const std::string& ansiText) { ChatSubmission::Send(ansiText); };
+        glue.traceEvents = [] {
+            if (Singleton<EventsManager>::IsInitialized())
+            {
+                StartEventTracer();
+            }
+        };
+        return glue;
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Host/Sim/Runner.h"
+
+namespace host::sim
+{
+    // The system's DLL entry and the hand-overs the simulated game performs.
+    ClientGlue MakeClientGlue();
+}

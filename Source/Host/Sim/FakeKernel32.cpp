@@ -1,0 +1,30 @@
+#include "Host/Sim/FakeKernel32.h"
+
+#include "Host/Public/CodePage.h"
+#include "Host/Public/Memory.h"
+#include "Host/Public/Signature.h"
+#include "Host/Sim/CodeRegistry.h"
+#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/SimModules.h"
+
+namespace host::sim
+{
+    namespace
+    {
+        constexpr GameAddress kKernel32Base = 0x30000000;
+        constexpr std::uint32_t kKernel32Size = 0x20000;
+        constexpr GameAddress kGetCommandLineA = kKernel32Base + 0x1000;
+    }
+
+    void InstallKernel32(const std::u16string& commandLine)
+    {
+        MapModuleImage(kKernel32Base, kKernel32Size, 0x10000);
+        AddModule(u"kernel32.dll", kKernel32Base, kKernel32Size, "C:\\Windows\\SysWOW64\\kernel32.dll");
+
+        const std::string ansi = codepage::WideToAnsi(commandLine);
+        const GameAddress text = memory::Allocate(ansi.size() + 1, memory::kReadWrite);
+        memory::WriteBytes(text, ansi.c_str(), ansi.size() + 1);
+        DefineFunction<Stdcall<GameAddress()>>(kGetCommandLineA, [text] { return text; });
+        AddExport(kKernel32Base, "GetCommandLineA", kGetCommandLineA);
+    }
+}

@@ -1,0 +1,128 @@
+#include "Host/Sim/FakeSamp.h"
+
+#include "Host/Public/CodePage.h"
+#include "Host/Public/GameSignatures.h"
+#include "Host/Public/Memory.h"
+#include "Host/Public/SampOffsets.h"
+#include "Host/Sim/CodeRegistry.h"
+#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/Trace.h"
+#include "Host/Sim/WideText.h"
+
+namespace host::sim
+{
+    namespace
+    {
+        constexpr std::uint32_t kNtHeadersOffset = 0x80;
+        constexpr std::uint32_t kNetGameObjectSize = 0x1000;
+    }
+
+    FakeSamp& FakeSamp::Instance()
+    {
+        static FakeSamp samp;
+        return samp;
+    }
+
+    GameAddress FakeSamp::Load(const std::string& buildName)
+    {
+        if (base_ != 0)
+        {
+            return base_;
+        }
+        for (const samp::Build& build : samp::kBuilds)
+        {
+            if (build.name == buildName)
+            {
+                MapModuleImage(kSampImageBase, kSampImageSize, kSampCodeEnd - kSampImageBase);
+                base_ = kSampImageBase;
+                build_ = build.index;
+                WritePeHeader(build.entryPoint);
+                DefineFunctions();
+                CreateObjects();
+                return base_;
+            }
+        }
+        return 0;
+    }
+
+    void FakeSamp::WritePeHeader(GameAddress entryPoint)
+    {
+        // Just the fields a loader and a reader of the entry point look at.
+        SetPageProtection(base_, memory::kPageSize, memory::kReadWrite);
+        memory::Write<std::uint16_t>(base_, 0x5A4D); // "MZ"
+        memory::Write<std::uint32_t>(base_ + 0x3C, kNtHeadersOffset);
+        const GameAddress nt = base_ + kNtHeadersOffset;
+        memory::Write<std::uint32_t>(nt, 0x00004550);      // "PE\0\0"
+        memory::Write<std::uint16_t>(nt + 0x04, 0x014C);   // i386
+        memory::Write<std::uint16_t>(nt + 0x14, 0xE0);     // size of the optional header
+        memory::Write<std::uint16_t>(nt + 0x16, 0x2102);   // executable, 32-bit, DLL
+        memory::Write<std::uint16_t>(nt + 0x18, 0x010B);   // PE32
+        memory::Write<std::uint32_t>(nt + 0x28, entryPoint);
+        memory::Write<std::uint32_t>(nt + 0x34, base_);    // image base
+        memory::Write<std::uint32_t>(nt + 0x50, kSampImageSize);
+        SetPageProtection(base_, memory::kPageSize, memory::kReadOnly);
+    }
+
+    void FakeSamp::DefineFunctions()
+    {
+        // The command window's handling of entered text: commands and chat go
+        // to the server from here.
+        DefineFunction<samp::signatures::ProcessCommandInput>(
+            base_ + samp::functions::kCmdWindowProcessInput[build_], [](GameAddress, GameAddress text) {
+                std::string ansi;
+                for (GameAddress at = text; const char c = memory::Read<char>(at); ++at)
+                {
+                    ansi += c;
+                }
+                trace::Record({{"type", "samp_command"}, {"text", ToUtf8(codepage::AnsiToWide(ansi))}});
+            });
+        DefineFunction<samp::signatures::WindowProcedure>(
+            WindowProcedure(), [](GameAddress window, std::uint32_t message, std::uint32_t wParam, std::int32_t lParam) {
+                trace::Record({{"type", "samp_wndproc"},
+                               {"hwnd", window},
+                               {"msg", message},
+                               {"wparam", wParam},
+                               {"lparam", lParam}});
+                return 0;
+            });
+    }
+
+    void FakeSamp::CreateObjects()
+    {
+        cmdWindowObject_ = memory::Allocate(0x2000, memory::kReadWrite);
+        dialogObject_ = memory::Allocate(memory::kPageSize, memory::kReadWrite);
+        memory::Write<GameAddress>(base_ + samp::globals::kCmdWindow[build_], cmdWindowObject_);
+        memory::Write<GameAddress>(base_ + samp::globals::kDialog[build_], dialogObject_);
+    }
+
+    void FakeSamp::SetInputOpen(bool open)
+    {
+        memory::Write<std::uint32_t>(cmdWindowObject_ + samp::members::kCmdWindowInputOpen[build_], open ? 1 : 0);
+        trace::Record({{"type", "samp_input_open"}, {"open", open}});
+    }
+
+    void FakeSamp::SetDialogOpen(bool open)
+    {
+        memory::Write<std::uint32_t>(dialogObject_ + samp::members::kDialogActive[build_], open ? 1 : 0);
+        trace::Record({{"type", "samp_dialog_open"}, {"open", open}});
+    }
+
+    void FakeSamp::SetNetGame(bool exists)
+    {
+        if (base_ == 0)
+        {
+            throw std::runtime_error("samp.dll is not loaded in the simulated process");
+        }
+        if (exists && netGameObject_ == 0)
+        {
+            netGameObject_ = memory::Allocate(kNetGameObjectSize, memory::kReadWrite);
+        }
+        memory::Write<GameAddress>(base_ + samp::globals::kNetGame[build_], exists ? netGameObject_ : 0);
+        trace::Record({{"type", "net_game"}, {"exists", exists}});
+    }
+
+    GameAddress FakeSamp::WindowProcedure() const
+    {
+        return base_ + samp::functions::kWindowProcedure[build_];
+    }
+}

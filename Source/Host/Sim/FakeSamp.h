@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Host/Public/GameAddress.h"
+
+#include <optional>
+#include <string>
+
+// The simulated samp.dll: an image with a real PE header whose entry-point
+// field names the build, its globals at the build's offsets, and the
+// functions the client calls or hooks.
+namespace host::sim
+{
+    class FakeSamp
+    {
+    public:
+        static FakeSamp& Instance();
+
+        // Maps the image for the named build ("0.3.7" or "0.3.7-R3-1") and
+        // returns its base; 0 for a name that is no known build.
+        GameAddress Load(const std::string& buildName);
+
+        bool IsLoaded() const noexcept
+        {
+            return base_ != 0;
+        }
+        GameAddress Base() const noexcept
+        {
+            return base_;
+        }
+        int BuildIndex() const noexcept
+        {
+            return build_;
+        }
+
+        // SA:MP creates (or drops) its net game object.
+        void SetNetGame(bool exists);
+
+        // The chat input of SA:MP's command window is open, or a dialog is shown.
+        void SetInputOpen(bool open);
+        void SetDialogOpen(bool open);
+
+        // The address of SA:MP's window procedure.
+        GameAddress WindowProcedure() const;
+
+    private:
+        void WritePeHeader(GameAddress entryPoint);
+        void DefineFunctions();
+        void CreateObjects();
+
+        GameAddress base_ = 0;
+        int build_ = -1;
+        GameAddress netGameObject_ = 0;
+        GameAddress cmdWindowObject_ = 0;
+        GameAddress dialogObject_ = 0;
+    };
+}

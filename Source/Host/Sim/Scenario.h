@@ -1,0 +1,39 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host::sim
+{
+    // A file or folder to put into the simulated process's world before it
+    // starts. `path` begins with its root: "game/", "appdata/" (the local
+    // application data folder) or "documents/".
+    struct FileSetup
+    {
+        std::string path;
+        std::optional<std::string> content; // nothing: a folder
+    };
+
+    struct Scenario
+    {
+        std::optional<std::string> sampBuild = "0.3.7";
+        std::string commandLine = "gta_sa.exe Player@127.0.0.1@7777@";
+        std::optional<std::filesystem::path> gameDir;
+        std::optional<std::uint32_t> debuggerAttachesAtMs;
+        std::vector<FileSetup> files;
+        // Whether the game gets as far as creating its main window.
+        bool createWindow = true;
+        // Record every event the client's bus delivers.
+        bool traceEvents = false;
+        nlohmann::json steps = nlohmann::json::array();
+    };
+
+    // Reads and checks a scenario; throws std::runtime_error naming what is wrong.
+    Scenario ParseScenario(const nlohmann::json& document);
+    Scenario LoadScenario(const std::filesystem::path& file);
+}

@@ -1,0 +1,287 @@
+#include "Host/Sim/SimMemory.h"
+
+#include "Host/Public/Memory.h"
+
+#include <fmt/format.h>
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+namespace host::sim
+{
+    namespace
+    {
+        struct AddressSpace
+        {
+            std::mutex mutex;
+            // Committed pages by page number; a page missing here is free.
+            std::unordered_map<std::uint32_t, std::uint32_t> pages;
+            bool gameMapped = false;
+            GameAddress arenaNext = kArenaBase;
+            GameAddress codeSlotNext = 0;
+            GameAddress codeSlotEnd = 0;
+            std::unordered_map<GameAddress, std::uint32_t> allocationSizes;
+        };
+
+        AddressSpace& Space()
+        {
+            static AddressSpace space;
+            return space;
+        }
+
+        constexpr std::uint32_t PageOf(GameAddress address)
+        {
+            return address / memory::kPageSize;
+        }
+
+        void MapFixed(GameAddress base, std::uint32_t size)
+        {
+            void* wanted = reinterpret_cast<void*>(static_cast<std::uintptr_t>(base));
+            void* got = mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
+                             -1, 0);
+            if (got == MAP_FAILED || got != wanted)
+            {
+                throw std::system_error(errno, std::generic_category(),
+                                        fmt::format("cannot map the simulated process memory at {:#x}", base));
+            }
+        }
+
+        void SetPagesLocked(AddressSpace& space, GameAddress address, std::uint32_t size, std::uint32_t protection)
+        {
+            const std::uint32_t first = PageOf(address);
+            const std::uint32_t last = PageOf(address + size - 1);
+            for (std::uint32_t page = first; page <= last; ++page)
+            {
+                space.pages[page] = protection;
+            }
+        }
+
+        bool Readable(std::uint32_t protection)
+        {
+            const std::uint32_t base = protection & 0xFF;
+            return (protection & memory::kGuard) == 0 && base != memory::kNoAccess && base != memory::kExecute;
+        }
+
+        bool Writable(std::uint32_t protection)
+        {
+            const std::uint32_t base = protection & 0xFF;
+            return (protection & memory::kGuard) == 0 &&
+                   (base == memory::kReadWrite || base == memory::kWriteCopy ||
+                    base == memory::kExecuteReadWrite || base == memory::kExecuteWriteCopy);
+        }
+
+        void CheckAccess(GameAddress address, std::size_t size, bool write)
+        {
+            if (size == 0)
+            {
+                return;
+            }
+            AddressSpace& space = Space();
+            std::lock_guard lock(space.mutex);
+            const std::uint64_t end = static_cast<std::uint64_t>(address) + size;
+            if (end > 0x100000000ull)
+            {
+                throw AccessViolation(address, write);
+            }
+            for (std::uint64_t at = address; at < end; at = (at / memory::kPageSize + 1) * memory::kPageSize)
+            {
+                const auto page = space.pages.find(PageOf(static_cast<GameAddress>(at)));
+                if (page == space.pages.end() || !(write ? Writable(page->second) : Readable(page->second)))
+                {
+                    throw AccessViolation(static_cast<GameAddress>(at), write);
+                }
+            }
+        }
+
+        void* HostPointer(GameAddress address)
+        {
+            return reinterpret_cast<void*>(static_cast<std::uintptr_t>(address));
+        }
+    }
+
+    AccessViolation::AccessViolation(GameAddress address, bool write)
+        : std::runtime_error(fmt::format("access violation {} {:#010x}", write ? "writing" : "reading", address)),
+          address_(address), write_(write)
+    {
+    }
+
+    void MapGameMemory()
+    {
+        AddressSpace& space = Space();
+        std::lock_guard lock(space.mutex);
+        if (space.gameMapped)
+        {
+            return;
+        }
+        MapFixed(kGameImageBase, kGameImageSize);
+        MapFixed(kArenaBase, kArenaSize);
+        SetPagesLocked(space, kGameImageBase, kGameImageSize, memory::kReadWrite);
+        SetPagesLocked(space, kGameImageBase, memory::kPageSize, memory::kReadOnly);
+        SetPagesLocked(space, kGameCodeBegin, kGameCodeEnd - kGameCodeBegin, memory::kExecuteRead);
+        space.gameMapped = true;
+    }
+
+    void MapModuleImage(GameAddress base, std::uint32_t size, std::uint32_t codeSize)
+    {
+        AddressSpace& space = Space();
+        std::lock_guard lock(space.mutex);
+        MapFixed(base, size);
+        SetPagesLocked(space, base, size, memory::kReadWrite);
+        SetPagesLocked(space, base, memory::kPageSize, memory::kReadOnly);
+        SetPagesLocked(space, base + memory::kPageSize, codeSize - memory::kPageSize, memory::kExecuteRead);
+    }
+
+    void SetPageProtection(GameAddress address, std::uint32_t size, std::uint32_t protection)
+    {
+        AddressSpace& space = Space();
+        std::lock_guard lock(space.mutex);
+        SetPagesLocked(space, address, size, protection);
+    }
+
+    GameAddress AllocateCodeSlot()
+    {
+        constexpr std::uint32_t kSlotSize = 16;
+        {
+            AddressSpace& space = Space();
+            std::lock_guard lock(space.mutex);
+            if (space.codeSlotNext != 0 && space.codeSlotNext < space.codeSlotEnd)
+            {
+                const GameAddress slot = space.codeSlotNext;
+                space.codeSlotNext += kSlotSize;
+                return slot;
+            }
+        }
+        constexpr std::uint32_t kBlock = 0x10000;
+        const GameAddress block = memory::Allocate(kBlock, memory::kExecuteRead);
+        if (block == 0)
+        {
+            throw std::runtime_error("the simulated process is out of memory for code");
+        }
+        AddressSpace& space = Space();
+        std::lock_guard lock(space.mutex);
+        space.codeSlotNext = block + kSlotSize;
+        space.codeSlotEnd = block + kBlock;
+        return block;
+    }
+}
+
+namespace host::memory
+{
+    std::optional<RegionInfo> Query(GameAddress address)
+    {
+        sim::AddressSpace& space = sim::Space();
+        std::lock_guard lock(space.mutex);
+        const std::uint32_t page = sim::PageOf(address);
+        const auto found = space.pages.find(page);
+        if (found == space.pages.end())
+        {
+            return std::nullopt;
+        }
+        const std::uint32_t protection = found->second;
+        std::uint32_t first = page;
+        while (first > 0)
+        {
+            const auto before = space.pages.find(first - 1);
+            if (before == space.pages.end() || before->second != protection)
+            {
+                break;
+            }
+            --first;
+        }
+        std::uint32_t last = page;
+        for (;;)
+        {
+            const auto after = space.pages.find(last + 1);
+            if (after == space.pages.end() || after->second != protection)
+            {
+                break;
+            }
+            ++last;
+        }
+        return RegionInfo{first * kPageSize, (last - first + 1) * kPageSize, protection};
+    }
+
+    std::optional<std::uint32_t> Protect(GameAddress address, std::size_t size, std::uint32_t protection)
+    {
+        if (size == 0)
+        {
+            return std::nullopt;
+        }
+        sim::AddressSpace& space = sim::Space();
+        std::lock_guard lock(space.mutex);
+        const std::uint32_t first = sim::PageOf(address);
+        const std::uint32_t last = sim::PageOf(static_cast<GameAddress>(address + size - 1));
+        for (std::uint32_t page = first; page <= last; ++page)
+        {
+            if (space.pages.find(page) == space.pages.end())
+            {
+                return std::nullopt;
+            }
+        }
+        const std::uint32_t previous = space.pages[first];
+        for (std::uint32_t page = first; page <= last; ++page)
+        {
+            space.pages[page] = protection;
+        }
+        return previous;
+    }
+
+    void FlushInstructionCache(GameAddress, std::size_t)
+    {
+        // The simulated process runs no machine code of its own.
+    }
+
+    GameAddress Allocate(std::size_t size, std::uint32_t protection)
+    {
+        sim::AddressSpace& space = sim::Space();
+        std::lock_guard lock(space.mutex);
+        if (!space.gameMapped || size == 0)
+        {
+            return 0;
+        }
+        const std::uint32_t rounded = static_cast<std::uint32_t>((size + kPageSize - 1) / kPageSize * kPageSize);
+        if (space.arenaNext + rounded > sim::kArenaBase + sim::kArenaSize)
+        {
+            return 0;
+        }
+        const GameAddress address = space.arenaNext;
+        space.arenaNext += rounded;
+        std::memset(sim::HostPointer(address), 0, rounded);
+        sim::SetPagesLocked(space, address, rounded, protection);
+        space.allocationSizes[address] = rounded;
+        return address;
+    }
+
+    void Free(GameAddress address)
+    {
+        sim::AddressSpace& space = sim::Space();
+        std::lock_guard lock(space.mutex);
+        const auto found = space.allocationSizes.find(address);
+        if (found == space.allocationSizes.end())
+        {
+            return;
+        }
+        for (std::uint32_t page = sim::PageOf(address); page < sim::PageOf(address + found->second); ++page)
+        {
+            space.pages.erase(page);
+        }
+        space.allocationSizes.erase(found);
+    }
+
+    void ReadBytes(GameAddress address, void* out, std::size_t size)
+    {
+        sim::CheckAccess(address, size, false);
+        std::memcpy(out, sim::HostPointer(address), size);
+    }
+
+    void WriteBytes(GameAddress address, const void* bytes, std::size_t size)
+    {
+        sim::CheckAccess(address, size, true);
+        std::memcpy(sim::HostPointer(address), bytes, size);
+    }
+}

@@ -1,0 +1,107 @@
+#include "Host/Sim/SimProcess.h"
+
+#include "Host/Public/Input.h"
+#include "Host/Sim/Trace.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include <unistd.h>
+
+namespace host::sim
+{
+    Process& Process::Current()
+    {
+        static Process process;
+        return process;
+    }
+
+    void Process::Configure(ProcessConfig config, DllEntry dll)
+    {
+        config_ = std::move(config);
+        dll_ = std::move(dll);
+    }
+
+    void Process::Attach()
+    {
+        if (dll_.processAttach)
+        {
+            dll_.processAttach();
+        }
+    }
+
+    void Process::DetachForUnload()
+    {
+        trace::Record({{"type", "unload"}});
+        detaching_ = true;
+        if (dll_.processDetach)
+        {
+            dll_.processDetach(false);
+        }
+        detaching_ = false;
+    }
+
+    void Process::Exit(std::uint32_t code, bool notify)
+    {
+        if (notify && !detaching_ && dll_.processDetach)
+        {
+            detaching_ = true;
+            try
+            {
+                dll_.processDetach(true);
+            }
+            catch (const std::exception& e)
+            {
+                trace::Record({{"type", "detach_error"}, {"what", e.what()}});
+            }
+            catch (...)
+            {
+                trace::Record({{"type", "detach_error"}, {"what", "unknown exception"}});
+            }
+        }
+        trace::Record({{"type", "exit"}, {"code", code}, {"how", notify ? "exit" : "terminate"}});
+        trace::Close();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(static_cast<int>(code));
+    }
+
+    void Process::Yield()
+    {
+        ++clockMs_;
+        std::this_thread::yield();
+    }
+
+    bool Process::DebuggerPresent() const noexcept
+    {
+        return config_.debuggerAttachesAtMs && clockMs_ - kClockStartMs >= *config_.debuggerAttachesAtMs;
+    }
+}
+
+namespace host::sim
+{
+    void Process::SetKeyDown(std::uint32_t virtualKey, bool down)
+    {
+        std::lock_guard lock(keysMutex_);
+        if (down)
+        {
+            keysDown_.insert(virtualKey);
+        }
+        else
+        {
+            keysDown_.erase(virtualKey);
+        }
+    }
+
+    bool Process::IsKeyDown(std::uint32_t virtualKey) const
+    {
+        std::lock_guard lock(keysMutex_);
+        return keysDown_.contains(virtualKey);
+    }
+}
+
+bool host::input::IsKeyDown(std::uint32_t virtualKey)
+{
+    return host::sim::Process::Current().IsKeyDown(virtualKey);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Host/Public/GameAddress.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <optional>
+#include <string>
+
+namespace host::sim
+{
+    // Where the simulated process lives and what its world looks like.
+    struct ProcessConfig
+    {
+        std::filesystem::path gameDir;      // copy of the game folder, current directory
+        std::filesystem::path localAppData; // what the known-folder query returns
+        std::filesystem::path documents;
+        std::u16string commandLine;
+        // "0.3.7" or "0.3.7-R3-1"; nothing means samp.dll cannot be loaded.
+        std::optional<std::string> sampBuild;
+        // Milliseconds after start at which a debugger attaches; nothing: never.
+        std::optional<std::uint32_t> debuggerAttachesAtMs;
+        bool echoConsole = true;
+    };
+
+    // The system's DLL as the simulated loader sees it.
+    struct DllEntry
+    {
+        std::function<void()> processAttach;
+        // True when the process is terminating, false for a dynamic unload.
+        std::function<void(bool processTerminating)> processDetach;
+    };
+
+    class Process
+    {
+    public:
+        static Process& Current();
+
+        void Configure(ProcessConfig config, DllEntry dll);
+        const ProcessConfig& Config() const noexcept
+        {
+            return config_;
+        }
+
+        // Loader notifications.
+        void Attach();
+        void DetachForUnload();
+
+        // Ends the simulated process: the DLL is told the process is terminating
+        // (unless `notify` is false or it is already being detached), the exit is
+        // recorded and the process ends with `code`.
+        [[noreturn]] void Exit(std::uint32_t code, bool notify);
+
+        // Virtual time: starts at a fixed value and moves 1 ms at every yield.
+        std::uint32_t NowMs() const noexcept
+        {
+            return clockMs_;
+        }
+        void Yield();
+
+        bool DebuggerPresent() const noexcept;
+
+        void SetKeyDown(std::uint32_t virtualKey, bool down);
+        bool IsKeyDown(std::uint32_t virtualKey) const;
+
+        GameAddress foregroundWindow = 0;
+        GameAddress gameWindow = 0;
+
+    private:
+        ProcessConfig config_;
+        DllEntry dll_;
+        std::uint32_t clockMs_ = kClockStartMs;
+        bool detaching_ = false;
+        std::set<std::uint32_t> keysDown_;
+        mutable std::mutex keysMutex_;
+
+        static constexpr std::uint32_t kClockStartMs = 1'000'000;
+    };
+}

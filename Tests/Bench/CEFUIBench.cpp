@@ -1,0 +1,239 @@
+// The per-frame cost of feeding the main page when nothing changed, against
+// the bare comparisons it has to make, and the cost of building one call text
+// against a single fmt::format of the same arguments.
+#include "Ratios.h"
+
+#include "Client/Private/UI/CEFUI.h"
+#include "Client/Private/UI/JsCallText.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace
+{
+    class DiscardingBrowser : public IBrowser
+    {
+    public:
+        void ExecuteJavaScript(const std::string& code) override
+        {
+            benchmark::DoNotOptimize(code.data());
+        }
+
+        std::string_view Name() const override
+        {
+            return "UI/Main";
+        }
+    };
+
+    // A page in play: a full server's player list, the hotkeys panel, a
+    // squad, HUD values away from their starting points.
+    UIValues PlayingState()
+    {
+        UIValues values;
+        values.hudEnabled = true;
+        values.speedometerEnabled = true;
+        values.hotkeysEnabled = true;
+        for (int i = 0; i < 8; ++i)
+        {
+            values.hotkeysList.push_back({{"key", fmt::format("F{}", i + 1)}, {"description", "Открыть меню"}});
+        }
+        values.loginLoading = false;
+        values.loginStage = 3;
+        values.playerId = 17;
+        values.playerNickname = "Ivan_Petrov";
+        values.health = 87.5f;
+        values.armour = 25.0f;
+        values.satiety = 64.25f;
+        values.stamina = 99.0f;
+        values.money = 125000;
+        values.weaponId = 31;
+        values.ammoInClip = 30;
+        values.ammoReserve = 270;
+        values.squad = {"Anna_Smirnova", "Oleg_Ivanov", "Petr_Sidorov"};
+        values.serverName = "Velmora Role Play | 01";
+        for (int id = 0; id < 100; ++id)
+        {
+            values.playerList.push_back(
+                {{"id", id}, {"name", fmt::format("Player_{}", id)}, {"score", id * 3}, {"color", 0xFFFFFF}, {"ping", 40}});
+        }
+        values.playersCount = 100;
+        return values;
+    }
+
+    void SetAll(CEFUI& ui, const UIValues& v)
+    {
+        ui.SetHudEnabled(v.hudEnabled);
+        ui.SetTablistEnabled(v.tablistEnabled);
+        ui.SetSpeedometerEnabled(v.speedometerEnabled);
+        ui.SetSpeedometerType(v.speedometerType);
+        ui.SetSquadListEnabled(v.squadListEnabled);
+        ui.SetHotkeysEnabled(v.hotkeysEnabled);
+        ui.SetHotkeysList(v.hotkeysList);
+        ui.SetDisplayMode(v.displayMode);
+        ui.SetLoginLoading(v.loginLoading);
+        ui.SetLoginStage(v.loginStage);
+        ui.SetLoginError(v.loginError);
+        ui.SetSaveLoginPassword(v.saveLoginPassword);
+        ui.SetPlayerId(v.playerId);
+        ui.SetPlayerNickname(v.playerNickname);
+        ui.SetPlayerHealth(v.health);
+        ui.SetPlayerArmour(v.armour);
+        ui.SetPlayerSatiety(v.satiety);
+        ui.SetPlayerStamina(v.stamina);
+        ui.SetPlayerMoney(v.money);
+        ui.SetPlayerCoins(v.coins);
+        ui.SetPlayerRUBC(v.rubc);
+        ui.SetPlayerWantedLevel(v.wantedLevel);
+        ui.SetPlayerSwimming(v.swimming);
+        ui.SetPlayerDisease(v.disease);
+        ui.SetPlayerFracture(v.fracture);
+        ui.SetPlayerWeaponId(v.weaponId);
+        ui.SetPlayerAmmo(v.ammoInClip, v.ammoReserve);
+        ui.SetPlayerSquad(v.squad);
+        ui.SetPlayerInCar(v.inCar);
+        ui.SetPlayerCarFuel(v.carFuel);
+        ui.SetPlayerCarSpeed(v.carSpeed);
+        ui.SetPlayerCarHealth(v.carHealth);
+        ui.SetPlayerCarLocked(v.carLocked);
+        ui.SetPlayerCarHasLimit(v.carHasLimit);
+        ui.SetPlayerCarEngineOn(v.carEngineOn);
+        ui.SetPlayerBanInfo(v.banInfo);
+        ui.SetRecoveryLoading(v.recoveryLoading);
+        ui.SetRecoveryStage(v.recoveryStage);
+        ui.SetRecoveryError(v.recoveryError);
+        ui.SetPage(v.page);
+        ui.SetServerName(v.serverName);
+        ui.SetPlayerList(v.playerList);
+        ui.SetPlayersCount(v.playersCount);
+        ui.SetSignupLoading(v.signupLoading);
+        ui.SetSignupError(v.signupError);
+    }
+
+    // The same 45 items compared with ==, with nothing stored or sent.
+    int CountDifferences(const UIValues& a, const UIValues& b)
+    {
+        return (a.hudEnabled != b.hudEnabled) + (a.tablistEnabled != b.tablistEnabled) +
+               (a.speedometerEnabled != b.speedometerEnabled) + (a.speedometerType != b.speedometerType) +
+               (a.squadListEnabled != b.squadListEnabled) + (a.hotkeysEnabled != b.hotkeysEnabled) +
+               (a.hotkeysList != b.hotkeysList) + (a.displayMode != b.displayMode) +
+               (a.loginLoading != b.loginLoading) + (a.loginStage != b.loginStage) +
+               !(a.loginError == b.loginError) + (a.saveLoginPassword != b.saveLoginPassword) +
+               (a.playerId != b.playerId) + (a.playerNickname != b.playerNickname) + (a.health != b.health) +
+               (a.armour != b.armour) + (a.satiety != b.satiety) + (a.stamina != b.stamina) +
+               (a.money != b.money) + (a.coins != b.coins) + (a.rubc != b.rubc) +
+               (a.wantedLevel != b.wantedLevel) + (a.swimming != b.swimming) + (a.disease != b.disease) +
+               (a.fracture != b.fracture) + (a.weaponId != b.weaponId) +
+               (a.ammoInClip != b.ammoInClip || a.ammoReserve != b.ammoReserve) + (a.squad != b.squad) +
+               (a.inCar != b.inCar) + (a.carFuel != b.carFuel) + (a.carSpeed != b.carSpeed) +
+               (a.carHealth != b.carHealth) + (a.carLocked != b.carLocked) + (a.carHasLimit != b.carHasLimit) +
+               (a.carEngineOn != b.carEngineOn) + !(a.banInfo == b.banInfo) +
+               (a.recoveryLoading != b.recoveryLoading) + (a.recoveryStage != b.recoveryStage) +
+               !(a.recoveryError == b.recoveryError) + (a.page != b.page) + (a.serverName != b.serverName) +
+               (a.playerList != b.playerList) + (a.playersCount != b.playersCount) +
+               (a.signupLoading != b.signupLoading) + !(a.signupError == b.signupError);
+    }
+
+    void BM_CEFUIUnchangedFrame(benchmark::State& state)
+    {
+        Singleton<CEFUI>::Initialize();
+        CEFUI& ui = Singleton<CEFUI>::Get();
+        ui.SetBrowser(std::make_shared<DiscardingBrowser>());
+        const UIValues frame = PlayingState();
+        SetAll(ui, frame);
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(&frame);
+            SetAll(ui, frame);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * 45);
+        Singleton<CEFUI>::Terminate();
+    }
+
+    void BM_PlainComparisons(benchmark::State& state)
+    {
+        const UIValues frame = PlayingState();
+        const UIValues stored = PlayingState();
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(&frame);
+            benchmark::DoNotOptimize(&stored);
+            int differences = CountDifferences(frame, stored);
+            benchmark::DoNotOptimize(differences);
+        }
+        state.SetItemsProcessed(state.iterations() * 45);
+    }
+
+    void BM_JsCallTextAmmo(benchmark::State& state)
+    {
+        std::uint32_t inClip = 30;
+        std::uint32_t reserve = 270;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(inClip);
+            benchmark::DoNotOptimize(reserve);
+            std::string call = JsCallText("API.setPlayerAmmo").Unsigned(inClip).Unsigned(reserve).Finish();
+            benchmark::DoNotOptimize(call.data());
+        }
+    }
+
+    void BM_FmtFormatAmmo(benchmark::State& state)
+    {
+        std::uint32_t inClip = 30;
+        std::uint32_t reserve = 270;
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(inClip);
+            benchmark::DoNotOptimize(reserve);
+            std::string call = fmt::format("API.setPlayerAmmo({},{})", inClip, reserve);
+            benchmark::DoNotOptimize(call.data());
+        }
+    }
+
+    // A notification as the hotkeys send it: Russian title and message.
+    const String kTitle = U"Голосовой чат";
+    const String kMessage = U"Микрофон включён. Нажмите X, чтобы выключить.";
+
+    void BM_JsCallTextNotification(benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            std::string call = JsCallText("API.addNotification")
+                                   .Utf8Text("info")
+                                   .Text(kTitle)
+                                   .Text(kMessage)
+                                   .Unsigned(5000)
+                                   .Finish();
+            benchmark::DoNotOptimize(call.data());
+        }
+    }
+
+    // The same arguments dropped into quotes unescaped (not safe for the
+    // page; only the cost of one format call).
+    void BM_FmtFormatNotification(benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            std::string call =
+                fmt::format("API.addNotification(\"{}\",\"{}\",\"{}\",{})", "info", kTitle, kMessage, 5000u);
+            benchmark::DoNotOptimize(call.data());
+        }
+    }
+}
+
+BENCHMARK(BM_CEFUIUnchangedFrame);
+BENCHMARK(BM_PlainComparisons);
+BENCHMARK(BM_JsCallTextAmmo);
+BENCHMARK(BM_FmtFormatAmmo);
+BENCHMARK(BM_JsCallTextNotification);
+BENCHMARK(BM_FmtFormatNotification);
+
+static RegisterRatio r1{"CEFUI frame, 45 unchanged setters vs 45 plain comparisons", "BM_CEFUIUnchangedFrame",
+                        "BM_PlainComparisons"};
+static RegisterRatio r2{"Call text API.setPlayerAmmo vs fmt::format", "BM_JsCallTextAmmo", "BM_FmtFormatAmmo"};
+static RegisterRatio r3{"Call text API.addNotification vs fmt::format", "BM_JsCallTextNotification",
+                        "BM_FmtFormatNotification"};

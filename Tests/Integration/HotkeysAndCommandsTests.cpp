@@ -1,0 +1,129 @@
+#include "Support/SimRun.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using nlohmann::json;
+
+    constexpr int kB = 66, kI = 73, kK = 75, kL = 76, kControl = 0x11;
+
+    std::vector<std::string> SampCommands(const SimRun& run)
+    {
+        std::vector<std::string> texts;
+        for (const json& record : run.Records("samp_command"))
+        {
+            texts.push_back(record["text"]);
+        }
+        return texts;
+    }
+
+    std::vector<json> SavedSettings(const SimRun& run)
+    {
+        std::vector<json> saves;
+        for (const json& record : run.Records("file_written"))
+        {
+            if (record["path"] == "appdata/Velmora/gtasa/settings.json")
+            {
+                saves.push_back(json::parse(record["content"].get<std::string>()));
+            }
+        }
+        return saves;
+    }
+
+    // Key ups that SA:MP's own window procedure still saw.
+    int KeyUpsSeenBySamp(const SimRun& run, int key)
+    {
+        int count = 0;
+        for (const json& record : run.Records("samp_wndproc"))
+        {
+            count += record["msg"] == 0x101 && record["wparam"] == key;
+        }
+        return count;
+    }
+
+    TEST(ChatCommandsScenario, ClientCommandsAreExactAndEverythingElseGoesToSamp)
+    {
+        const SimRun run(json{{"steps",
+                               {{{"chat", "/Q"}},
+                                {{"chat", "/unknown with args"}},
+                                {{"chat", "привет всем"}},
+                                {{"chat", "/q now"}},
+                                {{"chat", "/never reached"}}}}});
+        EXPECT_EQ(SampCommands(run), (std::vector<std::string>{"/Q", "/unknown with args", "привет всем"}));
+        EXPECT_EQ(run.ExitCode(), 0);
+    }
+
+    TEST(ChatCommandsScenario, ToggleCommandIgnoresItsArgumentsAndSavesOnTheNextFrame)
+    {
+        const SimRun run(json{{"steps",
+                               {{{"chat", "/togglelockhotkey please and thank you"}},
+                                {{"frames", 1}},
+                                {{"chat", "/toggleinvhotkey"}},
+                                {{"chat", "/toggleinvhotkey"}},
+                                {{"frames", 2}}}}});
+        EXPECT_TRUE(SampCommands(run).empty());
+        const std::vector<json> saves = SavedSettings(run);
+        ASSERT_EQ(saves.size(), 2u);
+        EXPECT_EQ(saves[0]["Ge_LockHotkeyEnabled"], false);
+        EXPECT_EQ(saves[0]["Ge_InventoryHotkeyEnabled"], true);
+        // Two toggles in one frame: one save with the final value.
+        EXPECT_EQ(saves[1]["Ge_LockHotkeyEnabled"], false);
+        EXPECT_EQ(saves[1]["Ge_InventoryHotkeyEnabled"], true);
+    }
+
+    TEST(HotkeysScenario, KeysSendTheirCommandsOnlyWhenNothingElseHasTheKeyboard)
+    {
+        struct Case
+        {
+            const char* name;
+            json before;
+            std::vector<std::string> sent;
+        };
+        const Case cases[] = {
+            {"free", json::array(), {"/lock", "/lock", "/inv", "/battlepass"}},
+            {"chat input open", {{{"samp_input_open", true}}}, {}},
+            {"dialog shown", {{{"samp_dialog_open", true}}}, {}},
+            {"menu open", {{{"menu", true}}}, {}},
+            {"input closed again", {{{"samp_input_open", true}}, {{"samp_input_open", false}}},
+             {"/lock", "/lock", "/inv", "/battlepass"}},
+        };
+        for (const Case& c : cases)
+        {
+            json steps = c.before;
+            for (int key : {kL, kL, kI, kB})
+            {
+                steps.push_back({{"key", key}});
+            }
+            const SimRun run(json{{"steps", steps}});
+            EXPECT_EQ(SampCommands(run), c.sent) << c.name;
+            // Consumed keys never reach SA:MP; the others do.
+            EXPECT_EQ(KeyUpsSeenBySamp(run, kL), c.sent.empty() ? 2 : 0) << c.name;
+        }
+    }
+
+    TEST(HotkeysScenario, DisabledLockKeyGoesOnToTheGame)
+    {
+        const SimRun run(json{{"files",
+                               {{{"path", "appdata/Velmora/gtasa/settings.json"},
+                                 {"content", R"({"Ge_LockHotkeyEnabled": false})"}}}},
+                              {"steps", {{{"key", kL}}, {{"key", kI}}}}});
+        EXPECT_EQ(SampCommands(run), (std::vector<std::string>{"/inv"}));
+        EXPECT_EQ(KeyUpsSeenBySamp(run, kL), 1);
+    }
+
+    TEST(HotkeysScenario, KFlipsTheHotkeysPanelOnlyWithControl)
+    {
+        const SimRun run(json{{"steps",
+                               {{{"key", kK}},
+                                {{"frames", 1}},
+                                {{"key_down", kControl}},
+                                {{"key", kK}},
+                                {{"key_up", kControl}},
+                                {{"frames", 1}}}}});
+        EXPECT_EQ(KeyUpsSeenBySamp(run, kK), 1);
+        const std::vector<json> saves = SavedSettings(run);
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0]["Ui_ShowHotKeys"], false);
+    }
+}

@@ -1,0 +1,192 @@
+#include "Support/SimRun.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+    using nlohmann::json;
+
+    const json kWmClose = {{"message", {{"msg", 0x10}}}};
+
+    TEST(Startup, StartsRunsFramesAndShutsDownInReverseOrder)
+    {
+        const SimRun run(json{{"steps", {{{"frames", 4}}, kWmClose}}});
+
+        EXPECT_EQ(run.ExitCode(), 0);
+        const std::vector<std::string> expected = {
+            "Starting VELMORA Client 3.0.2.6",
+            "Initializing singleton of type class CommandLine",
+            "Loading samp.dll",
+            "Initializing singleton of type class Client",
+            "Initializing singleton of type class EventsManager",
+            "Initializing singleton of type class Settings",
+            "Settings files does not exist",
+            "Initializing singleton of type class SAMPManager",
+            "SAMP loaded at 0x10000000",
+            "SAMP version is 0.3.7",
+            "Initializing singleton of type class ChatCommands",
+            "Initializing singleton of type class Hotkeys",
+            "Initializing singleton of type class GameWindow",
+            "Initializing game window...",
+            "Game window initialized",
+            "Terminating singleton class Client",
+            "Terminating singleton class Hotkeys",
+            "Terminating singleton class ChatCommands",
+            "Terminating singleton class SAMPManager",
+            "Terminating singleton class GameWindow",
+            "Terminating singleton class Settings",
+            "Terminating singleton class EventsManager",
+        };
+        EXPECT_EQ(run.LogTexts(), expected);
+        ASSERT_EQ(run.Records("frames").size(), 1u);
+        EXPECT_EQ(run.Records("frames")[0]["total"], 4);
+        EXPECT_EQ(run.Records("key_container_deleted").size(), 1u);
+
+        // The log file sits under the game folder, one plain line per message.
+        const std::string log = run.ReadGameFile("VELMORA/client.log");
+        EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\[\d\d:\d\d:\d\d\.\d{6}\] Starting VELMORA Client 3\.0\.2\.6\n)")))
+            << log;
+        EXPECT_NE(log.find("] Terminating singleton class EventsManager\n"), std::string::npos);
+    }
+
+    TEST(Startup, SecondSampBuildIsRecognised)
+    {
+        const SimRun run(json{{"samp_build", "0.3.7-R3-1"}, {"steps", {{{"net_game", true}}, {{"frames", 1}}}}});
+        EXPECT_TRUE(run.HasLog("SAMP version is 0.3.7-R3-1"));
+        EXPECT_TRUE(run.HasLog("SAMP is ready"));
+        EXPECT_EQ(run.ExitCode(), 0);
+    }
+
+    struct FailureCase
+    {
+        const char* name;
+        json scenario;
+        int exitCode;
+        std::vector<std::string> logs;      // lines that must be in the log
+        const char* messageBoxTitle;        // nullptr: no message box
+        const char* messageBoxTextPrefix;
+        const char* how;                    // "exit" or "terminate"
+    };
+
+    class StartupFailure : public testing::TestWithParam<FailureCase>
+    {
+    };
+
+    TEST_P(StartupFailure, ReportsAndEndsTheProcess)
+    {
+        const FailureCase& c = GetParam();
+        const SimRun run(c.scenario);
+
+        EXPECT_EQ(run.ExitCode(), c.exitCode);
+        for (const std::string& line : c.logs)
+        {
+            EXPECT_TRUE(run.HasLog(line)) << "missing log line: " << line;
+        }
+        const std::vector<json> boxes = run.Records("msgbox");
+        if (c.messageBoxTitle == nullptr)
+        {
+            EXPECT_TRUE(boxes.empty());
+        }
+        else
+        {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0]["title"], c.messageBoxTitle);
+            EXPECT_EQ(boxes[0]["text"].get<std::string>().rfind(c.messageBoxTextPrefix, 0), 0u) << boxes[0]["text"];
+            EXPECT_EQ(boxes[0]["flags"], 0x10);
+        }
+        const std::vector<json> exits = run.Records("exit");
+        ASSERT_EQ(exits.size(), 1u);
+        EXPECT_EQ(exits[0]["code"], c.exitCode);
+        EXPECT_EQ(exits[0]["how"], c.how);
+        // Nothing of the game ran.
+        EXPECT_TRUE(run.Records("winmain").empty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Rows, StartupFailure,
+        testing::Values(
+            FailureCase{"LoggerCannotOpenItsFile",
+                        {{"files", {{{"path", "game/VELMORA/client.log"}, {"dir", true}}}}},
+                        1, {}, "VELMORA Client", "Failed to initialize logger", "exit"},
+            FailureCase{"LogFolderIsAFile",
+                        {{"files", {{{"path", "game/VELMORA"}, {"content", "not a folder"}}}}},
+                        1, {}, "VELMORA Client",
+                        "Fatal initialization error: filesystem error: create_directory: ", "exit"},
+            FailureCase{"DebuggerNeverAttaches",
+                        {{"command_line", "gta_sa.exe Player@127.0.0.1@7777@ --vlm-dbgwait"}},
+                        1, {"Waiting for the debugger...", "Debugger was not connected in 15 seconds. Dying..."},
+                        nullptr, nullptr, "terminate"},
+            FailureCase{"SampCannotBeLoaded",
+                        {{"samp_build", nullptr}},
+                        1, {"Loading samp.dll", "Failed to load samp.dll"}, nullptr, nullptr, "exit"},
+            FailureCase{"ExceptionInClientInitialize",
+                        {{"files", {{{"path", "appdata/Velmora"}, {"content", "in the way"}}}}},
+                        1, {" ---==== Crash! ====--- ", "Manual crash. Reason: Exception during initialization"},
+                        "Краш! | Velmora", "Ваша игра крашнулась!\nПричина: Exception during initialization", "exit"},
+            FailureCase{"InvalidConnectInfo",
+                        {{"command_line", "gta_sa.exe a@b@c"}},
+                        1, {"Invalid connect info: \"a@b@c\"", " ipBegin=1 portBegin=3 pwBegin=4294967295"},
+                        nullptr, nullptr, "exit"},
+            FailureCase{"NoConnectInfoAtAll",
+                        {{"command_line", "gta_sa.exe"}},
+                        1, {"Invalid connect info: \"\"",
+                            " ipBegin=4294967295 portBegin=4294967295 pwBegin=4294967295"},
+                        nullptr, nullptr, "exit"}),
+        [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+    TEST(Startup, ExceptionInClientInitializeNamesTheError)
+    {
+        const SimRun run(json{{"files", {{{"path", "appdata/Velmora"}, {"content", "in the way"}}}}});
+        const std::vector<std::string> logs = run.LogTexts();
+        const auto line = std::find_if(logs.begin(), logs.end(), [](const std::string& text) {
+            return text.rfind("Got an exception during initialization: ", 0) == 0;
+        });
+        ASSERT_NE(line, logs.end());
+        EXPECT_NE(line->find("create_directories"), std::string::npos) << *line;
+    }
+
+    TEST(Startup, DebuggerWaitEndsWhenADebuggerAttaches)
+    {
+        for (int attachAfterMs : {0, 250})
+        {
+            const SimRun run(json{{"command_line", "gta_sa.exe Player@127.0.0.1@7777@ --vlm-dbgwait"},
+                                  {"debugger_attaches_after_ms", attachAfterMs},
+                                  {"steps", {kWmClose}}});
+            EXPECT_TRUE(run.HasLog("Debugger attached")) << attachAfterMs;
+            EXPECT_FALSE(run.HasLog("Debugger was not connected in 15 seconds. Dying...")) << attachAfterMs;
+            EXPECT_EQ(run.ExitCode(), 0);
+        }
+    }
+
+    TEST(Startup, SwitchesMustMatchExactly)
+    {
+        for (const char* line : {"gta_sa.exe Player@h@1@ --vlm-dbgwait=1", "gta_sa.exe Player@h@1@ --VLM-DBGWAIT",
+                                 "gta_sa.exe --vlm-dbgwait Player@h@1@"})
+        {
+            const SimRun run(json{{"command_line", line}, {"steps", {kWmClose}}});
+            EXPECT_FALSE(run.HasLog("Waiting for the debugger...")) << line;
+            EXPECT_EQ(run.ExitCode(), line == std::string("gta_sa.exe --vlm-dbgwait Player@h@1@") ? 1 : 0) << line;
+        }
+    }
+
+    TEST(Shutdown, DynamicUnloadRunsShutdownAndExitsWithOne)
+    {
+        const SimRun run(json{{"steps", {{{"frames", 1}}, {{"unload", true}}, {{"frames", 1}}}}});
+        EXPECT_EQ(run.ExitCode(), 1);
+        EXPECT_TRUE(run.HasLog("Terminating singleton class EventsManager"));
+        EXPECT_LT(run.IndexOfFirst("unload"), run.IndexOfLog("Terminating singleton class Client"));
+        // The process ends inside the unload: the later frames never run.
+        EXPECT_EQ(run.Records("frames").size(), 1u);
+    }
+
+    TEST(Shutdown, WithoutAWindowGameWindowIsSkipped)
+    {
+        const SimRun run(json{{"create_window", false}, {"steps", {{{"frames", 2}}}}});
+        EXPECT_EQ(run.ExitCode(), 0);
+        EXPECT_FALSE(run.HasLog("Initializing singleton of type class GameWindow"));
+        EXPECT_FALSE(run.HasLog("Terminating singleton class GameWindow"));
+        EXPECT_TRUE(run.HasLog("Terminating singleton class EventsManager"));
+    }
+}

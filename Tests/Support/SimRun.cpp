@@ -1,0 +1,77 @@
+#include "Support/SimRun.h"
+
+#include "Host/Sim/App/ClientGlue.h"
+#include "Host/Sim/Scenario.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+SimRun::SimRun(const nlohmann::json& scenario) : dir_(std::make_unique<TempDir>())
+{
+    host::sim::RunOptions options;
+    options.runDir = dir_->Path();
+    options.echoConsole = false;
+    result_ = host::sim::Run(host::sim::ParseScenario(scenario), options, host::sim::MakeClientGlue());
+}
+
+int SimRun::ExitCode() const
+{
+    return result_.exitCode.value_or(-1);
+}
+
+std::vector<nlohmann::json> SimRun::Records(const std::string& type) const
+{
+    std::vector<nlohmann::json> records;
+    std::copy_if(result_.trace.begin(), result_.trace.end(), std::back_inserter(records),
+                 [&](const nlohmann::json& record) { return record.value("type", "") == type; });
+    return records;
+}
+
+std::vector<std::string> SimRun::LogTexts() const
+{
+    std::vector<std::string> texts;
+    for (const nlohmann::json& record : Records("log"))
+    {
+        texts.push_back(record.value("text", ""));
+    }
+    return texts;
+}
+
+bool SimRun::HasLog(const std::string& text) const
+{
+    return IndexOfLog(text) >= 0;
+}
+
+int SimRun::IndexOfLog(const std::string& text) const
+{
+    for (std::size_t i = 0; i < result_.trace.size(); ++i)
+    {
+        const nlohmann::json& record = result_.trace[i];
+        if (record.value("type", "") == "log" && record.value("text", "") == text)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int SimRun::IndexOfFirst(const std::string& type) const
+{
+    for (std::size_t i = 0; i < result_.trace.size(); ++i)
+    {
+        if (result_.trace[i].value("type", "") == type)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string SimRun::ReadGameFile(const std::string& relativePath) const
+{
+    std::ifstream in(result_.gameDir / relativePath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

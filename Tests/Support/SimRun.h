@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Host/Sim/Runner.h"
+#include "Support/TempDir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One life of the simulated process with the system in it, played from a
+// scenario in a temporary run folder.
+class SimRun
+{
+public:
+    explicit SimRun(const nlohmann::json& scenario);
+
+    const host::sim::RunResult& Result() const noexcept
+    {
+        return result_;
+    }
+
+    // The exit code, or -1 when the process died otherwise.
+    int ExitCode() const;
+
+    std::vector<nlohmann::json> Records(const std::string& type) const;
+    std::vector<std::string> LogTexts() const;
+    bool HasLog(const std::string& text) const;
+    // Index of the first trace record that is this log line, or -1.
+    int IndexOfLog(const std::string& text) const;
+    int IndexOfFirst(const std::string& type) const;
+
+    std::string ReadGameFile(const std::string& relativePath) const;
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    host::sim::RunResult result_;
+};
