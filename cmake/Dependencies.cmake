@@ -40,3 +40,13 @@ endif()
 if(NOT EXISTS "${VELMORA_THIRD_PARTY}/miniaudio/miniaudio.h")
   message(FATAL_ERROR "miniaudio not found in ${VELMORA_THIRD_PARTY}; run ./dev to fetch it")
 endif()
+
+# Dear ImGui's core, compiled for each target with the client's configuration
+# (its assertions go to the client's break handlers).
+set(_imgui "${VELMORA_THIRD_PARTY}/imgui")
+add_library(velmora_imgui STATIC
+  "${_imgui}/imgui.cpp" "${_imgui}/imgui_draw.cpp" "${_imgui}/imgui_tables.cpp" "${_imgui}/imgui_widgets.cpp")
+target_include_directories(velmora_imgui SYSTEM PUBLIC "${_imgui}")
+target_include_directories(velmora_imgui PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+target_compile_definitions(velmora_imgui PUBLIC "IMGUI_USER_CONFIG=\"Client/Private/Rendering/ImGuiConfig.h\"")
+target_compile_options(velmora_imgui PRIVATE -w)

@@ -137,12 +137,11 @@ namespace
                (a.signupLoading != b.signupLoading) + !(a.signupError == b.signupError);
     }
 
-    void BM_CEFUIUnchangedFrame(benchmark::State& state)
+    void UnchangedFrame(benchmark::State& state, const UIValues& frame)
     {
         Singleton<CEFUI>::Initialize();
         CEFUI& ui = Singleton<CEFUI>::Get();
         ui.SetBrowser(std::make_shared<DiscardingBrowser>());
-        const UIValues frame = PlayingState();
         SetAll(ui, frame);
         for (auto _ : state)
         {
@@ -154,10 +153,8 @@ namespace
         Singleton<CEFUI>::Terminate();
     }
 
-    void BM_PlainComparisons(benchmark::State& state)
+    void PlainComparisons(benchmark::State& state, const UIValues& frame, const UIValues& stored)
     {
-        const UIValues frame = PlayingState();
-        const UIValues stored = PlayingState();
         for (auto _ : state)
         {
             benchmark::DoNotOptimize(&frame);
@@ -166,6 +163,28 @@ namespace
             benchmark::DoNotOptimize(differences);
         }
         state.SetItemsProcessed(state.iterations() * 45);
+    }
+
+    void BM_CEFUIUnchangedFrame(benchmark::State& state)
+    {
+        UnchangedFrame(state, PlayingState());
+    }
+
+    void BM_PlainComparisons(benchmark::State& state)
+    {
+        PlainComparisons(state, PlayingState(), PlayingState());
+    }
+
+    // The same without the player and hotkeys lists, whose comparison
+    // dominates the frame above.
+    void BM_CEFUIUnchangedFrameNoLists(benchmark::State& state)
+    {
+        UnchangedFrame(state, UIValues{});
+    }
+
+    void BM_PlainComparisonsNoLists(benchmark::State& state)
+    {
+        PlainComparisons(state, UIValues{}, UIValues{});
     }
 
     void BM_JsCallTextAmmo(benchmark::State& state)
@@ -227,6 +246,8 @@ namespace
 
 BENCHMARK(BM_CEFUIUnchangedFrame);
 BENCHMARK(BM_PlainComparisons);
+BENCHMARK(BM_CEFUIUnchangedFrameNoLists);
+BENCHMARK(BM_PlainComparisonsNoLists);
 BENCHMARK(BM_JsCallTextAmmo);
 BENCHMARK(BM_FmtFormatAmmo);
 BENCHMARK(BM_JsCallTextNotification);
@@ -234,6 +255,8 @@ BENCHMARK(BM_FmtFormatNotification);
 
 static RegisterRatio r1{"CEFUI frame, 45 unchanged setters vs 45 plain comparisons", "BM_CEFUIUnchangedFrame",
                         "BM_PlainComparisons"};
+static RegisterRatio r1b{"CEFUI frame without lists vs the same plain comparisons", "BM_CEFUIUnchangedFrameNoLists",
+                         "BM_PlainComparisonsNoLists"};
 static RegisterRatio r2{"Call text API.setPlayerAmmo vs fmt::format", "BM_JsCallTextAmmo", "BM_FmtFormatAmmo"};
 static RegisterRatio r3{"Call text API.addNotification vs fmt::format", "BM_JsCallTextNotification",
                         "BM_FmtFormatNotification"};

@@ -36,6 +36,10 @@ namespace host::system
     // (PROV_RSA_FULL, CRYPT_DELETEKEYSET). The result is not interesting.
     void DeleteSampKeyContainer();
 
+    // Stops the process with a breakpoint trap (a debugger, if attached, stops
+    // there).
+    [[noreturn]] void BreakpointTrap();
+
     // GetCommandLineW: the process's command line, program path first.
     std::u16string CommandLine();
 

@@ -179,6 +179,7 @@ namespace host::sim
                 config.sampBuild = scenario.sampBuild;
                 config.debuggerAttachesAtMs = scenario.debuggerAttachesAtMs;
                 config.echoConsole = options.echoConsole;
+                config.hasSetThreadDescription = scenario.hasSetThreadDescription;
                 Process& process = Process::Current();
                 process.Configure(config, glue.dll);
                 fs::current_path(folders.game);

@@ -146,6 +146,7 @@ namespace host::sim
         }
         scenario.createWindow = document.value("create_window", true);
         scenario.traceEvents = document.value("trace_events", false);
+        scenario.hasSetThreadDescription = document.value("set_thread_description", true);
         if (document.contains("files"))
         {
             for (const nlohmann::json& entry : document["files"])

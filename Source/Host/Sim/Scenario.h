@@ -30,6 +30,7 @@ namespace host::sim
         bool createWindow = true;
         // Record every event the client's bus delivers.
         bool traceEvents = false;
+        bool hasSetThreadDescription = true;
         nlohmann::json steps = nlohmann::json::array();
     };
 

@@ -1,11 +1,13 @@
 #include "Host/Public/Exceptions.h"
 
+#include "Host/Sim/SimExceptions.h"
 #include "Host/Sim/SimMemory.h"
 
 namespace host::seh
 {
-    // The simulated process raises its access violations as C++ exceptions;
-    // any other exception is not a fault of the simulated code and goes on.
+    // The simulated process raises its faults as C++ exceptions: an access
+    // violation of its memory or a structured exception of its code. Any
+    // other exception is not a fault of the simulated process and goes on.
     bool Guard(const std::function<void()>& body)
     {
         try
@@ -14,6 +16,10 @@ namespace host::seh
             return true;
         }
         catch (const sim::AccessViolation&)
+        {
+            return false;
+        }
+        catch (const sim::StructuredException&)
         {
             return false;
         }

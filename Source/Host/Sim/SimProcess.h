@@ -24,6 +24,8 @@ namespace host::sim
         // Milliseconds after start at which a debugger attaches; nothing: never.
         std::optional<std::uint32_t> debuggerAttachesAtMs;
         bool echoConsole = true;
+        // Whether Kernel32.dll exports SetThreadDescription (Windows 10 1607+).
+        bool hasSetThreadDescription = true;
     };
 
     // The system's DLL as the simulated loader sees it.

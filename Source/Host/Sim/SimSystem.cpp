@@ -40,6 +40,12 @@ namespace host::system
         sim::Process::Current().Yield();
     }
 
+    void BreakpointTrap()
+    {
+        sim::trace::Record({{"type", "breakpoint"}});
+        sim::Process::Current().Exit(0x80000003, false);
+    }
+
     std::u16string CommandLine()
     {
         return sim::Process::Current().Config().commandLine;

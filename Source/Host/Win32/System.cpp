@@ -74,6 +74,14 @@ namespace host::system
         CryptAcquireContextA(&provider, "SAMP", nullptr, PROV_RSA_FULL, CRYPT_DELETEKEYSET);
     }
 
+    void BreakpointTrap()
+    {
+        DebugBreak();
+        // Execution only comes back here when a debugger let it go on.
+        ::TerminateProcess(GetCurrentProcess(), EXCEPTION_BREAKPOINT);
+        ::ExitProcess(EXCEPTION_BREAKPOINT);
+    }
+
     std::u16string CommandLine()
     {
         const wchar_t* line = GetCommandLineW();

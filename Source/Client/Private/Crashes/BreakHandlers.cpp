@@ -1,0 +1,37 @@
+#include "Client/Private/Crashes/BreakHandlers.h"
+
+#include "Client/Private/Crashes/CrashHandler.h"
+#include "Host/Public/System.h"
+#include "Shared/Public/Logger.h"
+
+namespace
+{
+    [[noreturn]] void Stop(const char* reason)
+    {
+        if (!Singleton<CrashHandler>::IsInitialized())
+        {
+            host::system::BreakpointTrap();
+        }
+        CrashHandler::ManualCrash(reason);
+    }
+}
+
+void OnAssertionFailure(const char* expression, const char* file, int line)
+{
+    if (Singleton<Logger>::IsInitialized())
+    {
+        LOG_ERROR("Assertation failure! Expression: {}", expression);
+        LOG_ERROR("In {}:{}", file, line);
+    }
+    Stop("Assertation failure");
+}
+
+void OnUnreachable(const char* file, int line)
+{
+    if (Singleton<Logger>::IsInitialized())
+    {
+        LOG_ERROR("Reached unreachable code!");
+        LOG_ERROR("In {}:{}", file, line);
+    }
+    Stop("Reached unreachable code");
+}

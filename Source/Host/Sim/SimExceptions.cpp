@@ -1,0 +1,139 @@
+#include "Host/Sim/SimExceptions.h"
+
+#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/SimProcess.h"
+#include "Host/Sim/Trace.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace host::sim
+{
+    namespace
+    {
+        std::mutex mutex;
+        std::vector<seh::VectoredHandler> vectoredHandlers;
+        std::map<std::uintptr_t, seh::UnhandledFilter> filters;
+        std::uintptr_t currentFilter = 0;
+        std::uintptr_t nextFilterToken = 1;
+        thread_local GameAddress currentInstruction = 0;
+
+        seh::ExceptionPointers FromAccessViolation(const AccessViolation& violation)
+        {
+            seh::ExceptionPointers pointers;
+            pointers.record.code = seh::kAccessViolation;
+            pointers.record.address = CurrentInstruction();
+            pointers.record.parameters = {violation.IsWrite() ? 1u : 0u, violation.Address()};
+            pointers.context.eip = CurrentInstruction();
+            return pointers;
+        }
+    }
+
+    StructuredException::StructuredException(seh::ExceptionPointers pointers)
+        : std::runtime_error(fmt::format("structured exception {:#010x} at {:#010x}", pointers.record.code,
+                                         pointers.record.address)),
+          pointers_(std::move(pointers))
+    {
+    }
+
+    void SetCurrentInstruction(GameAddress address)
+    {
+        currentInstruction = address;
+    }
+
+    GameAddress CurrentInstruction()
+    {
+        return currentInstruction;
+    }
+
+    seh::Disposition DispatchVectored(seh::ExceptionPointers& pointers)
+    {
+        std::vector<seh::VectoredHandler> handlers;
+        {
+            std::lock_guard lock(mutex);
+            handlers = vectoredHandlers;
+        }
+        for (const seh::VectoredHandler& handler : handlers)
+        {
+            if (handler(pointers) == seh::Disposition::ContinueExecution)
+            {
+                return seh::Disposition::ContinueExecution;
+            }
+        }
+        return seh::Disposition::ContinueSearch;
+    }
+
+    seh::Context Raise(seh::ExceptionPointers pointers)
+    {
+        if (DispatchVectored(pointers) == seh::Disposition::ContinueExecution)
+        {
+            return pointers.context;
+        }
+        throw StructuredException(std::move(pointers));
+    }
+
+    void Unhandled(const seh::ExceptionPointers& pointers)
+    {
+        seh::UnhandledFilter filter;
+        {
+            std::lock_guard lock(mutex);
+            if (const auto found = filters.find(currentFilter); found != filters.end())
+            {
+                filter = found->second;
+            }
+        }
+        trace::Record({{"type", "unhandled_exception"}, {"code", pointers.record.code},
+                       {"address", pointers.record.address}});
+        if (filter)
+        {
+            filter(pointers);
+        }
+        Process::Current().Exit(pointers.record.code, false);
+    }
+}
+
+namespace host::seh
+{
+    void AddFirstVectoredHandler(VectoredHandler handler)
+    {
+        std::lock_guard lock(sim::mutex);
+        sim::vectoredHandlers.insert(sim::vectoredHandlers.begin(), std::move(handler));
+    }
+
+    std::uintptr_t SetUnhandledFilter(UnhandledFilter filter)
+    {
+        std::lock_guard lock(sim::mutex);
+        const std::uintptr_t token = sim::nextFilterToken++;
+        sim::filters[token] = std::move(filter);
+        const std::uintptr_t previous = sim::currentFilter;
+        sim::currentFilter = token;
+        return previous;
+    }
+
+    void RestoreUnhandledFilter(std::uintptr_t previous)
+    {
+        std::lock_guard lock(sim::mutex);
+        sim::currentFilter = previous;
+    }
+
+    bool RunFiltered(const std::function<void()>& body, const std::function<void(const ExceptionPointers&)>& filter)
+    {
+        try
+        {
+            body();
+            return true;
+        }
+        catch (const sim::StructuredException& exception)
+        {
+            filter(exception.Pointers());
+        }
+        catch (const sim::AccessViolation& violation)
+        {
+            filter(sim::FromAccessViolation(violation));
+        }
+        return false;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Host/Public/ExceptionHandling.h"
+
+#include <stdexcept>
+
+// Structured exceptions of the simulated process. A fault in simulated game
+// code is a C++ exception carrying the record and the registers; it passes the
+// vectored handlers first, then the frame guards, then the unhandled filter.
+namespace host::sim
+{
+    class StructuredException : public std::runtime_error
+    {
+    public:
+        explicit StructuredException(seh::ExceptionPointers pointers);
+
+        const seh::ExceptionPointers& Pointers() const noexcept
+        {
+            return pointers_;
+        }
+
+    private:
+        seh::ExceptionPointers pointers_;
+    };
+
+    // The instruction the simulated game is executing on this thread, which is
+    // where its faults happen.
+    void SetCurrentInstruction(GameAddress address);
+    GameAddress CurrentInstruction();
+
+    // Offers an exception to the vectored handlers; they may change the context.
+    seh::Disposition DispatchVectored(seh::ExceptionPointers& pointers);
+
+    // What the processor does on a fault: the vectored handlers first; if none
+    // continues execution, the exception travels up as a StructuredException.
+    // Returns the (possibly changed) context when execution continues.
+    seh::Context Raise(seh::ExceptionPointers pointers);
+
+    // What the system does with an exception nobody handled: the unhandled
+    // filter if one is set (it ends the process), else the process ends with
+    // the exception code.
+    [[noreturn]] void Unhandled(const seh::ExceptionPointers& pointers);
+}
