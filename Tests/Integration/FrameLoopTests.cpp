@@ -12,7 +12,7 @@ namespace
         std::vector<std::string> events;
         for (const json& record : run.Result().trace)
         {
-            if (record["type"] == "event")
+            if (record["type"] == "event" && record["event"] != "struct events::game::winmain")
             {
                 events.push_back(record["event"]);
             }

@@ -20,6 +20,7 @@ namespace
             "Initializing singleton of type class CommandLine",
             "Loading samp.dll",
             "Initializing singleton of type class Client",
+            "Initializing singleton of type class CrashHandler",
             "Initializing singleton of type class EventsManager",
             "Initializing singleton of type class Settings",
             "Settings files does not exist",
@@ -38,6 +39,7 @@ namespace
             "Terminating singleton class GameWindow",
             "Terminating singleton class Settings",
             "Terminating singleton class EventsManager",
+            "Terminating singleton class CrashHandler",
         };
         EXPECT_EQ(run.LogTexts(), expected);
         ASSERT_EQ(run.Records("frames").size(), 1u);

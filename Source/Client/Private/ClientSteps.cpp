@@ -2,6 +2,7 @@
 #include "Client/Private/Client.h"
 
 #include "Client/Private/ChatCommands.h"
+#include "Client/Private/Crashes/CrashHandler.h"
 #include "Client/Private/Events/EventsManager.h"
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Hotkeys.h"
@@ -46,6 +47,7 @@ namespace
 const std::vector<Client::InitializeStep>& Client::InitializeSteps()
 {
     static const std::vector<InitializeStep> steps = {
+        {"CrashHandler", &InitializeSingleton<CrashHandler>, true},
         {"FrameHook", [](Client& client) { client.InstallFrameHook(); }, false},
         {"AppDataFolder", &CreateAppDataFolder, false},
         {"EventsManager", &InitializeSingleton<EventsManager>, true},
@@ -70,6 +72,7 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
         {"GameWindow", &TerminateSingleton<GameWindow>},
         {"Settings", &TerminateSingleton<Settings>},
         {"EventsManager", &TerminateSingleton<EventsManager>},
+        {"CrashHandler", &TerminateSingleton<CrashHandler>},
     };
     return steps;
 }

@@ -8,7 +8,9 @@
 #include "Host/Sim/FakeGame.h"
 #include "Host/Sim/FakeKernel32.h"
 #include "Host/Sim/FakeSamp.h"
+#include "Host/Sim/SimExceptions.h"
 #include "Host/Sim/SimMemory.h"
+#include "Host/Sim/SimMsvcThrow.h"
 #include "Host/Sim/SimModules.h"
 #include "Host/Sim/Trace.h"
 #include "Host/Sim/WideText.h"
@@ -159,6 +161,57 @@ namespace host::sim
                 memory::Write<std::uint8_t>(game::kMenuManager + game::kMenuManagerMenuOpenOffset, value.get<bool>() ? 1 : 0);
                 trace::Record({{"type", "menu"}, {"open", value.get<bool>()}});
             }
+            else if (kind == "raise" || kind == "throw_cpp")
+            {
+                seh::ExceptionPointers pointers;
+                if (kind == "raise")
+                {
+                    pointers.record.code = value["code"].get<std::uint32_t>();
+                    pointers.record.address = value["address"].get<GameAddress>();
+                    pointers.record.parameters = value.value("parameters", std::vector<std::uint32_t>{});
+                }
+                else
+                {
+                    const MsvcThrownObject thrown =
+                        LayOutMsvcThrow(value["types"].get<std::vector<std::string>>(), value["what"].get<std::string>());
+                    pointers.record.code = seh::kMsvcCppException;
+                    pointers.record.address = value.value("address", 0x401000u);
+                    pointers.record.parameters = thrown.Parameters();
+                }
+                pointers.context.eip = pointers.record.address;
+                pointers.context.esp = 0x0019FF40;
+                pointers.context.ebp = 0x0019FF88;
+                if (value.value("thread", "game") == "other")
+                {
+                    // Nothing on that thread guards it: the unhandled filter decides.
+                    std::thread thread([pointers] {
+                        try
+                        {
+                            Raise(pointers);
+                        }
+                        catch (const StructuredException& exception)
+                        {
+                            Unhandled(exception.Pointers());
+                        }
+                    });
+                    thread.join();
+                }
+                else
+                {
+                    Raise(pointers);
+                }
+            }
+            else if (kind == "game_write")
+            {
+                SetCurrentInstruction(value.value("eip", 0u));
+                memory::Write<std::uint32_t>(value["address"].get<GameAddress>(), value["value"].get<std::uint32_t>());
+                SetCurrentInstruction(0);
+            }
+            else if (kind == "manual_crash" || kind == "failed_assertion" || kind == "unreachable" ||
+                     kind == "imgui_assert")
+            {
+                glue.clientStep(kind, value);
+            }
             else if (kind == "unload" && value.get<bool>())
             {
                 Process::Current().DetachForUnload();
@@ -215,6 +268,17 @@ namespace host::sim
                 const int result =
                     code::Call<game::signatures::WinMain>(game::kWinMain, game::kImageBase, 0u, commandLine, 1);
                 process.Exit(static_cast<std::uint32_t>(result), true);
+            }
+            catch (const StructuredException& exception)
+            {
+                Unhandled(exception.Pointers());
+            }
+            catch (const AccessViolation& violation)
+            {
+                seh::ExceptionPointers pointers;
+                pointers.record.code = seh::kAccessViolation;
+                pointers.record.parameters = {violation.IsWrite() ? 1u : 0u, violation.Address()};
+                Unhandled(pointers);
             }
             catch (const std::exception& e)
             {

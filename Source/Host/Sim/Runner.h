@@ -25,6 +25,9 @@ namespace host::sim
         std::function<void(const std::string& text, const std::string& then)> postTask;
         // The player submits a line in the chat input (ANSI text).
         std::function<void(const std::string& ansiText)> submitChat;
+        // A step aimed at the system itself: "manual_crash", "failed_assertion",
+        // "unreachable", "imgui_assert".
+        std::function<void(const std::string& kind, const nlohmann::json& value)> clientStep;
         // Starts recording the bus's events in the trace, once the client is up.
         std::function<void()> traceEvents;
     };

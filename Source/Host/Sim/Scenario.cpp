@@ -13,7 +13,8 @@ namespace host::sim
         const std::set<std::string> kStepKinds = {"frames",    "net_game", "message",         "foreground",
                                                   "post_task", "unload",   "key_down",        "key_up",
                                                   "key",       "chat",     "samp_input_open", "samp_dialog_open",
-                                                  "menu"};
+                                                  "menu",      "raise",    "throw_cpp",       "game_write",
+                                                  "manual_crash", "failed_assertion", "unreachable", "imgui_assert"};
 
         [[noreturn]] void Fail(const std::string& what)
         {
@@ -52,6 +53,16 @@ namespace host::sim
                 !(value.is_number_integer() && value.get<std::int64_t>() > 0 && value.get<std::int64_t>() < 256))
             {
                 Fail(fmt::format("step {}: {:?} takes a virtual-key code", index, kind));
+            }
+            if ((kind == "manual_crash" || kind == "failed_assertion") && !value.is_string())
+            {
+                Fail(fmt::format("step {}: {:?} takes a text", index, kind));
+            }
+            if ((kind == "raise" && !(value.is_object() && value.contains("code") && value.contains("address"))) ||
+                (kind == "throw_cpp" && !(value.is_object() && value.contains("types") && value.contains("what"))) ||
+                (kind == "game_write" && !(value.is_object() && value.contains("address") && value.contains("value"))))
+            {
+                Fail(fmt::format("step {}: {:?} is missing a field", index, kind));
             }
             if (kind == "chat" && !value.is_string())
             {

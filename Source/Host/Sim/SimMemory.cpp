@@ -1,6 +1,7 @@
 #include "Host/Sim/SimMemory.h"
 
 #include "Host/Public/Memory.h"
+#include "Host/Sim/SimExceptions.h"
 
 #include <fmt/format.h>
 
@@ -33,6 +34,8 @@ namespace host::sim
             static AddressSpace space;
             return space;
         }
+
+        constexpr std::uint32_t kTrapFlag = 0x100;
 
         constexpr std::uint32_t PageOf(GameAddress address)
         {
@@ -75,19 +78,53 @@ namespace host::sim
                     base == memory::kExecuteReadWrite || base == memory::kExecuteWriteCopy);
         }
 
+        // A single step armed by a handler of a guard-page hit, due once the
+        // access that hit the guard page is done.
+        thread_local bool singleStepPending = false;
+
+        // Clears the guard of the first guarded page in the span, if any, and
+        // returns its address.
+        std::optional<GameAddress> TakeGuard(GameAddress address, std::uint64_t end)
+        {
+            AddressSpace& space = Space();
+            std::lock_guard lock(space.mutex);
+            for (std::uint64_t at = address; at < end; at = (at / memory::kPageSize + 1) * memory::kPageSize)
+            {
+                const auto page = space.pages.find(PageOf(static_cast<GameAddress>(at)));
+                if (page != space.pages.end() && (page->second & memory::kGuard) != 0)
+                {
+                    page->second &= ~memory::kGuard;
+                    return static_cast<GameAddress>(at);
+                }
+            }
+            return std::nullopt;
+        }
+
         void CheckAccess(GameAddress address, std::size_t size, bool write)
         {
             if (size == 0)
             {
                 return;
             }
-            AddressSpace& space = Space();
-            std::lock_guard lock(space.mutex);
             const std::uint64_t end = static_cast<std::uint64_t>(address) + size;
             if (end > 0x100000000ull)
             {
                 throw AccessViolation(address, write);
             }
+            // A guard page raises a one-time exception and loses its guard, as
+            // on Windows; a handler may let the access go on.
+            while (const std::optional<GameAddress> guarded = TakeGuard(address, end))
+            {
+                seh::ExceptionPointers pointers;
+                pointers.record.code = seh::kGuardPageViolation;
+                pointers.record.address = CurrentInstruction();
+                pointers.record.parameters = {write ? 1u : 0u, *guarded};
+                pointers.context.eip = CurrentInstruction();
+                const seh::Context context = Raise(std::move(pointers));
+                singleStepPending = singleStepPending || (context.eflags & kTrapFlag) != 0;
+            }
+            AddressSpace& space = Space();
+            std::lock_guard lock(space.mutex);
             for (std::uint64_t at = address; at < end; at = (at / memory::kPageSize + 1) * memory::kPageSize)
             {
                 const auto page = space.pages.find(PageOf(static_cast<GameAddress>(at)));
@@ -96,6 +133,21 @@ namespace host::sim
                     throw AccessViolation(static_cast<GameAddress>(at), write);
                 }
             }
+        }
+
+        // The processor stops after the instruction that did the access.
+        void FinishAccess()
+        {
+            if (!singleStepPending)
+            {
+                return;
+            }
+            singleStepPending = false;
+            seh::ExceptionPointers pointers;
+            pointers.record.code = seh::kSingleStep;
+            pointers.record.address = CurrentInstruction();
+            pointers.context.eip = CurrentInstruction();
+            Raise(std::move(pointers));
         }
 
         void* HostPointer(GameAddress address)
@@ -277,11 +329,13 @@ namespace host::memory
     {
         sim::CheckAccess(address, size, false);
         std::memcpy(out, sim::HostPointer(address), size);
+        sim::FinishAccess();
     }
 
     void WriteBytes(GameAddress address, const void* bytes, std::size_t size)
     {
         sim::CheckAccess(address, size, true);
         std::memcpy(sim::HostPointer(address), bytes, size);
+        sim::FinishAccess();
     }
 }

@@ -1,13 +1,23 @@
 #pragma once
 
 #include "Host/Public/Exceptions.h"
+#include "Host/Public/GameAddresses.h"
+#include "Host/Public/GameSignatures.h"
+#include "Shared/Public/FunctionHook.h"
+#include "Shared/Public/Singleton.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <thread>
 
 // Turns fatal conditions into a report in the log and a message box for the
-// player, then ends the process with exit code 1.
+// player, then ends the process with exit code 1. It also hooks the game's
+// WinMain, where the game thread is named and the game's entry is announced.
 class CrashHandler
 {
+    friend class Singleton<CrashHandler>;
+
 public:
     // An unrecoverable error found by the system itself. `reason` is UTF-8.
     [[noreturn]] static void ManualCrash(std::string_view reason);
@@ -15,4 +25,18 @@ public:
     // A structured exception nobody handled: logs its crash report, tells the
     // player and ends the process.
     [[noreturn]] static void ReportException(const host::seh::ExceptionPointers& pointers);
+
+private:
+    using WinMainHook = FunctionHook<game::signatures::WinMain>;
+
+    CrashHandler() : winMainHook_(game::kWinMain) {}
+    void Initialize();
+    void Terminate();
+
+    int OnWinMain(WinMainHook::Original original, GameAddress instance, GameAddress previous,
+                  GameAddress commandLine, int show);
+
+    WinMainHook winMainHook_;
+    std::optional<std::uintptr_t> previousFilter_;
+    std::thread::id gameThread_;
 };

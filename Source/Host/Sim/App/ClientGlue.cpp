@@ -1,12 +1,16 @@
 #include "Host/Sim/App/ClientGlue.h"
 
 #include "Client/Private/Client.h"
+#include "Client/Private/Crashes/BreakHandlers.h"
+#include "Client/Private/Crashes/CrashHandler.h"
 #include "Client/Private/Events/EventsManager.h"
 #include "Host/Sim/App/EventTracer.h"
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Startup.h"
 #include "Client/Private/UI/ChatSubmission.h"
 #include "Shared/Public/Logger.h"
+
+#include <imgui.h>
 
 namespace host::sim
 {
@@ -26,6 +30,26 @@ namespace host::sim
             });
         };
         glue.submitChat = [](const std::string& ansiText) { ChatSubmission::Send(ansiText); };
+        glue.clientStep = [](const std::string& kind, const nlohmann::json& value) {
+            if (kind == "manual_crash")
+            {
+                CrashHandler::ManualCrash(value.get<std::string>());
+            }
+            else if (kind == "failed_assertion")
+            {
+                OnAssertionFailure(value.get<std::string>().c_str(), __FILE__, __LINE__);
+            }
+            else if (kind == "unreachable")
+            {
+                VLM_UNREACHABLE();
+            }
+            else if (kind == "imgui_assert")
+            {
+                // Using Dear ImGui without a context breaks its first invariant.
+                ImGui::SetCurrentContext(nullptr);
+                ImGui::GetIO();
+            }
+        };
         glue.traceEvents = [] {
             if (Singleton<EventsManager>::IsInitialized())
             {
