@@ -192,3 +192,15 @@ namespace
         EXPECT_TRUE(run.HasLog("Terminating singleton class EventsManager"));
     }
 }
+
+namespace
+{
+    TEST(Startup, FaultsDuringInitializationBecomeSystemExceptions)
+    {
+        // samp.dll's header sends the reader of its entry point into unmapped memory.
+        const SimRun run(nlohmann::json{{"samp_nt_headers_offset", 0x7FFF0000}});
+        EXPECT_EQ(run.ExitCode(), 1);
+        EXPECT_TRUE(run.HasLog("Got an exception during initialization: System exception 0xc0000005 at 0x0"));
+        EXPECT_TRUE(run.HasLog("Manual crash. Reason: Exception during initialization"));
+    }
+}

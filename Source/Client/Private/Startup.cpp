@@ -2,8 +2,10 @@
 
 #include "Client/Private/Client.h"
 #include "Client/Private/CommandLine.h"
+#include "Client/Private/Crashes/SystemException.h"
 #include "Client/Private/LogFileLocation.h"
 #include "Host/Public/Console.h"
+#include "Host/Public/ExceptionHandling.h"
 #include "Host/Public/Modules.h"
 #include "Host/Public/System.h"
 #include "Shared/Public/Logger.h"
@@ -73,6 +75,11 @@ void RunStartup()
 {
     try
     {
+        // Faults of this thread become SystemExceptions, so that the handlers
+        // below (and those of the client's initialisation) see them too.
+        host::seh::SetThreadTranslator([](const host::seh::ExceptionPointers& pointers) {
+            throw SystemException(pointers.record.code, pointers.record.address);
+        });
         host::console::Setup();
         InitializeLogger();
         LOG_INFO("Starting VELMORA Client 3.0.2.6");

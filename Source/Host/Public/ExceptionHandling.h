@@ -28,6 +28,13 @@ namespace host::seh
     std::uintptr_t SetUnhandledFilter(UnhandledFilter filter);
     void RestoreUnhandledFilter(std::uintptr_t previous);
 
+    // Turns every fault of the calling thread that no guard of the system
+    // stands over into a C++ exception: `translator` is called at the fault and
+    // throws. Structured exceptions the system raises for its own purposes
+    // (breakpoints, single steps, guard pages, thrown C++ objects) are left
+    // alone.
+    void SetThreadTranslator(std::function<void(const ExceptionPointers&)> translator);
+
     // Runs `body`; a structured exception inside it goes to `filter` at the
     // moment it happens (the faulting frames still exist). If the filter
     // returns, the body is abandoned and the result is false.

@@ -1,5 +1,6 @@
 #include "Host/Sim/CodeRegistry.h"
 
+#include "Host/Sim/SimExceptions.h"
 #include "Host/Sim/SimMemory.h"
 
 #include <fmt/format.h>
@@ -53,6 +54,12 @@ namespace host::code::detail
         if (!entry)
         {
             // Calling an address without code is what crashes the real process.
+            seh::ExceptionPointers pointers;
+            pointers.record.code = seh::kAccessViolation;
+            pointers.record.address = address;
+            pointers.record.parameters = {8u, address};
+            pointers.context.eip = address;
+            sim::TranslateIfUnguarded(pointers);
             throw sim::AccessViolation(address, false);
         }
         if (entry->signatureId != signatureId)

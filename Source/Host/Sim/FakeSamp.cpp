@@ -23,7 +23,7 @@ namespace host::sim
         return samp;
     }
 
-    GameAddress FakeSamp::Load(const std::string& buildName)
+    GameAddress FakeSamp::Load(const std::string& buildName, std::uint32_t ntHeadersOffset)
     {
         if (base_ != 0)
         {
@@ -36,7 +36,7 @@ namespace host::sim
                 MapModuleImage(kSampImageBase, kSampImageSize, kSampCodeEnd - kSampImageBase);
                 base_ = kSampImageBase;
                 build_ = build.index;
-                WritePeHeader(build.entryPoint);
+                WritePeHeader(build.entryPoint, ntHeadersOffset);
                 DefineFunctions();
                 CreateObjects();
                 return base_;
@@ -45,12 +45,18 @@ namespace host::sim
         return 0;
     }
 
-    void FakeSamp::WritePeHeader(GameAddress entryPoint)
+    void FakeSamp::WritePeHeader(GameAddress entryPoint, std::uint32_t ntHeadersOffset)
     {
         // Just the fields a loader and a reader of the entry point look at.
         SetPageProtection(base_, memory::kPageSize, memory::kReadWrite);
         memory::Write<std::uint16_t>(base_, 0x5A4D); // "MZ"
-        memory::Write<std::uint32_t>(base_ + 0x3C, kNtHeadersOffset);
+        // A damaged image may point its NT headers anywhere.
+        memory::Write<std::uint32_t>(base_ + 0x3C, ntHeadersOffset);
+        if (ntHeadersOffset != kNtHeadersOffset)
+        {
+            SetPageProtection(base_, memory::kPageSize, memory::kReadOnly);
+            return;
+        }
         const GameAddress nt = base_ + kNtHeadersOffset;
         memory::Write<std::uint32_t>(nt, 0x00004550);      // "PE\0\0"
         memory::Write<std::uint16_t>(nt + 0x04, 0x014C);   // i386

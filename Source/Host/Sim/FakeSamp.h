@@ -17,7 +17,7 @@ namespace host::sim
 
         // Maps the image for the named build ("0.3.7" or "0.3.7-R3-1") and
         // returns its base; 0 for a name that is no known build.
-        GameAddress Load(const std::string& buildName);
+        GameAddress Load(const std::string& buildName, std::uint32_t ntHeadersOffset = 0x80);
 
         bool IsLoaded() const noexcept
         {
@@ -43,7 +43,7 @@ namespace host::sim
         GameAddress WindowProcedure() const;
 
     private:
-        void WritePeHeader(GameAddress entryPoint);
+        void WritePeHeader(GameAddress entryPoint, std::uint32_t ntHeadersOffset);
         void DefineFunctions();
         void CreateObjects();
 

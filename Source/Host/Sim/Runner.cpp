@@ -251,7 +251,7 @@ namespace host::sim
                     {
                         return 0;
                     }
-                    const GameAddress base = FakeSamp::Instance().Load(*scenario.sampBuild);
+                    const GameAddress base = FakeSamp::Instance().Load(*scenario.sampBuild, scenario.sampNtHeadersOffset);
                     AddModule(u"samp.dll", base, kSampImageSize, folders.game / "samp.dll");
                     return base;
                 });

@@ -143,6 +143,7 @@ namespace host::sim
                 Fail("\"samp_build\" must be \"0.3.7\", \"0.3.7-R3-1\" or null");
             }
         }
+        scenario.sampNtHeadersOffset = document.value("samp_nt_headers_offset", 0x80u);
         if (document.contains("command_line"))
         {
             scenario.commandLine = document["command_line"].get<std::string>();

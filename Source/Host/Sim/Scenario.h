@@ -22,6 +22,8 @@ namespace host::sim
     struct Scenario
     {
         std::optional<std::string> sampBuild = "0.3.7";
+        // Where samp.dll's PE header says its NT headers are (0x80 when sound).
+        std::uint32_t sampNtHeadersOffset = 0x80;
         std::string commandLine = "gta_sa.exe Player@127.0.0.1@7777@";
         std::optional<std::filesystem::path> gameDir;
         std::optional<std::uint32_t> debuggerAttachesAtMs;

@@ -20,6 +20,14 @@ namespace host::sim
         std::uintptr_t currentFilter = 0;
         std::uintptr_t nextFilterToken = 1;
         thread_local GameAddress currentInstruction = 0;
+        thread_local int guardDepth = 0;
+        thread_local std::function<void(const seh::ExceptionPointers&)> translator;
+
+        bool IsFault(std::uint32_t code)
+        {
+            return code != seh::kBreakpoint && code != seh::kSingleStep && code != seh::kGuardPageViolation &&
+                   code != seh::kMsvcCppException;
+        }
 
         seh::ExceptionPointers FromAccessViolation(const AccessViolation& violation)
         {
@@ -37,6 +45,24 @@ namespace host::sim
                                          pointers.record.address)),
           pointers_(std::move(pointers))
     {
+    }
+
+    GuardScope::GuardScope()
+    {
+        ++guardDepth;
+    }
+
+    GuardScope::~GuardScope()
+    {
+        --guardDepth;
+    }
+
+    void TranslateIfUnguarded(const seh::ExceptionPointers& pointers)
+    {
+        if (guardDepth == 0 && translator && IsFault(pointers.record.code))
+        {
+            translator(pointers);
+        }
     }
 
     void SetCurrentInstruction(GameAddress address)
@@ -72,6 +98,7 @@ namespace host::sim
         {
             return pointers.context;
         }
+        TranslateIfUnguarded(pointers);
         throw StructuredException(std::move(pointers));
     }
 
@@ -119,10 +146,16 @@ namespace host::seh
         sim::currentFilter = previous;
     }
 
+    void SetThreadTranslator(std::function<void(const ExceptionPointers&)> function)
+    {
+        sim::translator = std::move(function);
+    }
+
     bool RunFiltered(const std::function<void()>& body, const std::function<void(const ExceptionPointers&)>& filter)
     {
         try
         {
+            const sim::GuardScope scope;
             body();
             return true;
         }

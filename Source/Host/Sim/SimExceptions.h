@@ -23,6 +23,21 @@ namespace host::sim
         seh::ExceptionPointers pointers_;
     };
 
+    // Counts the guards (RunFiltered, Guard) that stand over the current
+    // thread; a fault inside one is not translated.
+    class GuardScope
+    {
+    public:
+        GuardScope();
+        ~GuardScope();
+        GuardScope(const GuardScope&) = delete;
+        GuardScope& operator=(const GuardScope&) = delete;
+    };
+
+    // Hands a fault to the thread's translator when one is installed and no
+    // guard stands over the thread; the translator throws.
+    void TranslateIfUnguarded(const seh::ExceptionPointers& pointers);
+
     // The instruction the simulated game is executing on this thread, which is
     // where its faults happen.
     void SetCurrentInstruction(GameAddress address);

@@ -12,6 +12,7 @@ namespace host::seh
     {
         try
         {
+            const sim::GuardScope scope;
             body();
             return true;
         }

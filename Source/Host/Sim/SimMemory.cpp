@@ -124,14 +124,27 @@ namespace host::sim
                 singleStepPending = singleStepPending || (context.eflags & kTrapFlag) != 0;
             }
             AddressSpace& space = Space();
-            std::lock_guard lock(space.mutex);
+            std::unique_lock lock(space.mutex);
+            std::optional<GameAddress> faultAt;
             for (std::uint64_t at = address; at < end; at = (at / memory::kPageSize + 1) * memory::kPageSize)
             {
                 const auto page = space.pages.find(PageOf(static_cast<GameAddress>(at)));
                 if (page == space.pages.end() || !(write ? Writable(page->second) : Readable(page->second)))
                 {
-                    throw AccessViolation(static_cast<GameAddress>(at), write);
+                    faultAt = static_cast<GameAddress>(at);
+                    break;
                 }
+            }
+            if (faultAt)
+            {
+                seh::ExceptionPointers pointers;
+                pointers.record.code = seh::kAccessViolation;
+                pointers.record.address = CurrentInstruction();
+                pointers.record.parameters = {write ? 1u : 0u, *faultAt};
+                pointers.context.eip = CurrentInstruction();
+                lock.unlock();
+                TranslateIfUnguarded(pointers);
+                throw AccessViolation(*faultAt, write);
             }
         }
 

@@ -1,20 +1,83 @@
 #include "Host/Public/ExceptionHandling.h"
 
 #include "Host/Win32/ExceptionPointersConversion.h"
+#include "Host/Win32/GuardDepth.h"
 
 #include <windows.h>
 
 #include <csetjmp>
+#include <exception>
 #include <mutex>
 #include <vector>
 
 namespace host::seh
 {
+    int& detail::GuardDepth()
+    {
+        thread_local int depth = 0;
+        return depth;
+    }
+
     namespace
     {
         std::mutex handlersMutex;
         std::vector<VectoredHandler> vectoredHandlers; // first to ask first
         UnhandledFilter unhandledFilter;
+
+        // The translator of the thread that installed it. A fault is turned into
+        // a call of the translator made from the faulting instruction, so that
+        // the exception it throws unwinds the faulting code's own frames. That
+        // needs unwind information for those frames: the system's own code has
+        // it, the game's does not.
+        thread_local std::function<void(const ExceptionPointers&)> translator;
+        thread_local ExceptionPointers pendingTranslation;
+        PVOID translatorHandler = nullptr;
+
+        bool IsFault(DWORD code)
+        {
+            switch (code)
+            {
+            case EXCEPTION_ACCESS_VIOLATION:
+            case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+            case EXCEPTION_DATATYPE_MISALIGNMENT:
+            case EXCEPTION_FLT_DENORMAL_OPERAND:
+            case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+            case EXCEPTION_FLT_INEXACT_RESULT:
+            case EXCEPTION_FLT_INVALID_OPERATION:
+            case EXCEPTION_FLT_OVERFLOW:
+            case EXCEPTION_FLT_STACK_CHECK:
+            case EXCEPTION_FLT_UNDERFLOW:
+            case EXCEPTION_ILLEGAL_INSTRUCTION:
+            case EXCEPTION_IN_PAGE_ERROR:
+            case EXCEPTION_INT_DIVIDE_BY_ZERO:
+            case EXCEPTION_INT_OVERFLOW:
+            case EXCEPTION_PRIV_INSTRUCTION:
+                return true;
+            default:
+                return false;
+            }
+        }
+
+        extern "C" void __cdecl ThrowPendingTranslation()
+        {
+            translator(pendingTranslation);
+            // A translator that does not throw leaves nowhere to return to.
+            std::terminate();
+        }
+
+        LONG CALLBACK TranslatingHandler(EXCEPTION_POINTERS* native)
+        {
+            if (!translator || detail::GuardDepth() != 0 || !IsFault(native->ExceptionRecord->ExceptionCode))
+            {
+                return EXCEPTION_CONTINUE_SEARCH;
+            }
+            pendingTranslation = FromNative(*native->ExceptionRecord, *native->ContextRecord);
+            CONTEXT& context = *native->ContextRecord;
+            context.Esp -= 4;
+            *reinterpret_cast<DWORD*>(static_cast<std::uintptr_t>(context.Esp)) = context.Eip;
+            context.Eip = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(&ThrowPendingTranslation));
+            return EXCEPTION_CONTINUE_EXECUTION;
+        }
 
         LONG CALLBACK NativeVectoredHandler(EXCEPTION_POINTERS* native)
         {
@@ -104,8 +167,20 @@ namespace host::seh
         unhandledFilter = nullptr;
     }
 
+    void SetThreadTranslator(std::function<void(const ExceptionPointers&)> function)
+    {
+        translator = std::move(function);
+        if (translatorHandler == nullptr)
+        {
+            // Last in the chain: every other handler of the process sees a
+            // fault before it is translated.
+            translatorHandler = AddVectoredExceptionHandler(0, &TranslatingHandler);
+        }
+    }
+
     bool RunFiltered(const std::function<void()>& body, const std::function<void(const ExceptionPointers&)>& filter)
     {
+        const detail::GuardDepthScope depth;
         std::jmp_buf resume;
         GuardFrame frame{CurrentChain(), reinterpret_cast<void*>(&GuardFrameHandler), &resume, &filter};
         if (setjmp(resume) != 0)

@@ -1,4 +1,5 @@
 #include "Host/Public/Exceptions.h"
+#include "Host/Win32/GuardDepth.h"
 
 #include <windows.h>
 
@@ -134,6 +135,8 @@ namespace
 
     private:
         GuardFrame& frame_;
+        // Faults inside the guard are the guard's, not the translator's.
+        host::seh::detail::GuardDepthScope depth_;
     };
 }
 
