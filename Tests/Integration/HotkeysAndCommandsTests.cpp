@@ -127,3 +127,98 @@ namespace
         EXPECT_EQ(saves[0]["Ui_ShowHotKeys"], false);
     }
 }
+
+namespace
+{
+    // A page call with its escapes undone: \u{...} back to UTF-8, \" and \\.
+    std::string Unescape(const std::string& code)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < code.size(); ++i)
+        {
+            if (code[i] == '\\' && i + 2 < code.size() && code[i + 1] == 'u' && code[i + 2] == '{')
+            {
+                const std::size_t close = code.find('}', i);
+                char32_t c = static_cast<char32_t>(std::stoul(code.substr(i + 3, close - i - 3), nullptr, 16));
+                if (c < 0x80)
+                {
+                    out += static_cast<char>(c);
+                }
+                else if (c < 0x800)
+                {
+                    out += static_cast<char>(0xC0 | (c >> 6));
+                    out += static_cast<char>(0x80 | (c & 0x3F));
+                }
+                else
+                {
+                    out += static_cast<char>(0xE0 | (c >> 12));
+                    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (c & 0x3F));
+                }
+                i = close;
+            }
+            else if (code[i] == '\\' && i + 1 < code.size())
+            {
+                out += code[++i];
+            }
+            else
+            {
+                out += code[i];
+            }
+        }
+        return out;
+    }
+
+    std::vector<std::string> Notifications(const SimRun& run)
+    {
+        std::vector<std::string> calls;
+        for (const json& record : run.Records("js"))
+        {
+            const std::string code = record["code"];
+            if (code.rfind("API.addNotification(", 0) == 0)
+            {
+                calls.push_back(Unescape(code));
+            }
+        }
+        return calls;
+    }
+
+    TEST(HotkeysScenario, HintsAreShownOnceAndTogglesAnnounceTheNewState)
+    {
+        const SimRun run(json{{"ui_page", true},
+                              {"steps",
+                               {{{"key", kL}},
+                                {{"key", kL}},
+                                {{"chat", "/togglelockhotkey"}},
+                                {{"key", kL}},
+                                {{"key", kI}},
+                                {{"chat", "/toggleinvhotkey"}},
+                                {{"key", kI}}}}});
+        const std::string title = "\"Горячая клавиша\"";
+        EXPECT_EQ(Notifications(run),
+                  (std::vector<std::string>{
+                      "API.addNotification(\"info\"," + title +
+                          ",\"Вы можете отключить открытие/закрытие авто на клавишу L, введя команду "
+                          "/togglelockhotkey\",5000)",
+                      "API.addNotification(\"info\"," + title + ",\"Горячая клавиша L выключена\",1000)",
+                      "API.addNotification(\"info\"," + title +
+                          ",\"Вы можете отключить открытие инвентаря на клавишу I, введя команду /toggleinvhotkey\",5000)",
+                      "API.addNotification(\"info\"," + title + ",\"Горячая клавиша I выключена\",1000)",
+                  }));
+        EXPECT_EQ(SampCommands(run), (std::vector<std::string>{"/lock", "/lock", "/inv"}));
+    }
+
+    TEST(HotkeysScenario, FirstPressOfADisabledKeyShowsTheOtherHint)
+    {
+        const SimRun run(json{{"ui_page", true},
+                              {"files",
+                               {{{"path", "appdata/Velmora/gtasa/settings.json"},
+                                 {"content", R"({"Ge_LockHotkeyEnabled": false})"}}}},
+                              {"steps", {{{"key", kL}}, {{"key", kL}}}}});
+        EXPECT_EQ(Notifications(run),
+                  (std::vector<std::string>{"API.addNotification(\"info\",\"Горячая клавиша\",\"У вас выключена клавиша L. "
+                                            "Вы можете включить открытие/закрытие авто на клавишу L, введя команду "
+                                            "/togglelockhotkey\",5000)"}));
+        EXPECT_TRUE(SampCommands(run).empty());
+    }
+}

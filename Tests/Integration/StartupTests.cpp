@@ -204,3 +204,14 @@ namespace
         EXPECT_TRUE(run.HasLog("Manual crash. Reason: Exception during initialization"));
     }
 }
+
+namespace
+{
+    TEST(Startup, SampReadsTheRewrittenCommandLine)
+    {
+        const SimRun run(nlohmann::json{{"command_line", "\"C:\\Games\\GTA SA\\gta_sa.exe\" Ник@192.0.2.10@7777@se@cret --vlm-debug"}});
+        const std::vector<nlohmann::json> lines = run.Records("samp_command_line");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["text"], "-c -n Ник -h 192.0.2.10 -p 7777 -z se@cret");
+    }
+}

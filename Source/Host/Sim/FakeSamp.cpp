@@ -3,6 +3,7 @@
 #include "Host/Public/CodePage.h"
 #include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
+#include "Host/Public/Modules.h"
 #include "Host/Public/SampOffsets.h"
 #include "Host/Sim/CodeRegistry.h"
 #include "Host/Sim/SimMemory.h"
@@ -39,6 +40,7 @@ namespace host::sim
                 WritePeHeader(build.entryPoint, ntHeadersOffset);
                 DefineFunctions();
                 CreateObjects();
+                ReadCommandLine();
                 return base_;
             }
         }
@@ -91,6 +93,25 @@ namespace host::sim
                                {"lparam", lParam}});
                 return 0;
             });
+    }
+
+    void FakeSamp::ReadCommandLine()
+    {
+        // SA:MP takes its server, port, nickname and password from the
+        // process's ANSI command line.
+        const GameAddress kernel32 = modules::GetHandle(u"kernel32.dll");
+        const GameAddress getCommandLine = modules::GetProcedure(kernel32, "GetCommandLineA");
+        if (getCommandLine == 0)
+        {
+            return;
+        }
+        const GameAddress text = code::Call<Stdcall<GameAddress()>>(getCommandLine);
+        std::string ansi;
+        for (GameAddress at = text; const char c = memory::Read<char>(at); ++at)
+        {
+            ansi += c;
+        }
+        trace::Record({{"type", "samp_command_line"}, {"text", ToUtf8(codepage::AnsiToWide(ansi))}});
     }
 
     void FakeSamp::CreateObjects()

@@ -46,6 +46,7 @@ namespace host::sim
         void WritePeHeader(GameAddress entryPoint, std::uint32_t ntHeadersOffset);
         void DefineFunctions();
         void CreateObjects();
+        void ReadCommandLine();
 
         GameAddress base_ = 0;
         int build_ = -1;

@@ -261,6 +261,10 @@ namespace host::sim
                 {
                     glue.traceEvents();
                 }
+                if (scenario.uiPage && glue.attachUiPage)
+                {
+                    glue.attachUiPage();
+                }
 
                 // What the C runtime does around the game's WinMain.
                 const GameAddress commandLine = memory::Allocate(scenario.commandLine.size() + 1, memory::kReadWrite);

@@ -159,6 +159,7 @@ namespace host::sim
         scenario.createWindow = document.value("create_window", true);
         scenario.traceEvents = document.value("trace_events", false);
         scenario.hasSetThreadDescription = document.value("set_thread_description", true);
+        scenario.uiPage = document.value("ui_page", false);
         if (document.contains("files"))
         {
             for (const nlohmann::json& entry : document["files"])

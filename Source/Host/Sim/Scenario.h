@@ -33,6 +33,9 @@ namespace host::sim
         // Record every event the client's bus delivers.
         bool traceEvents = false;
         bool hasSetThreadDescription = true;
+        // Give the system a main UI page that records its calls, standing in
+        // for the web interface.
+        bool uiPage = false;
         nlohmann::json steps = nlohmann::json::array();
     };
 

@@ -7,6 +7,8 @@
 #include "Host/Sim/App/EventTracer.h"
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Startup.h"
+#include "Client/Private/UI/CEFUI.h"
+#include "Host/Sim/App/TraceBrowser.h"
 #include "Client/Private/UI/ChatSubmission.h"
 #include "Shared/Public/Logger.h"
 
@@ -49,6 +51,15 @@ namespace host::sim
                 ImGui::SetCurrentContext(nullptr);
                 ImGui::GetIO();
             }
+        };
+        glue.attachUiPage = [] {
+            // Until the web interface itself is part of the client, the page
+            // calls go to a page that records them.
+            if (!Singleton<CEFUI>::IsInitialized())
+            {
+                Singleton<CEFUI>::Initialize();
+            }
+            Singleton<CEFUI>::Get().SetBrowser(std::make_shared<TraceBrowser>("UI/Main"));
         };
         glue.traceEvents = [] {
             if (Singleton<EventsManager>::IsInitialized())
