@@ -28,9 +28,9 @@ namespace host::seh
     std::uintptr_t SetUnhandledFilter(UnhandledFilter filter);
     void RestoreUnhandledFilter(std::uintptr_t previous);
 
-    // Turns every fault of the calling thread that no guard of the system
-    // stands over into a C++ exception: `translator` is called at the fault and
-    // throws. Structured exceptions the system raises for its own purposes
+    // Turns every fault of the system's own code on the calling thread that no
+    // guard of the system stands over into a C++ exception: `translator` is
+    // called at the fault and throws. Structured exceptions the system raises for its own purposes
     // (breakpoints, single steps, guard pages, thrown C++ objects) are left
     // alone.
     void SetThreadTranslator(std::function<void(const ExceptionPointers&)> translator);

@@ -65,9 +65,23 @@ namespace host::seh
             std::terminate();
         }
 
+        // Whether the faulting instruction belongs to this module. Faults of
+        // other modules (samp.dll's start-up, for one) may be handled by their
+        // own frames and are none of the translator's business.
+        bool InThisModule(const void* address)
+        {
+            HMODULE faulting = nullptr;
+            HMODULE self = nullptr;
+            const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+            return GetModuleHandleExA(flags, static_cast<LPCSTR>(address), &faulting) &&
+                   GetModuleHandleExA(flags, reinterpret_cast<LPCSTR>(&ThrowPendingTranslation), &self) &&
+                   faulting == self;
+        }
+
         LONG CALLBACK TranslatingHandler(EXCEPTION_POINTERS* native)
         {
-            if (!translator || detail::GuardDepth() != 0 || !IsFault(native->ExceptionRecord->ExceptionCode))
+            if (!translator || detail::GuardDepth() != 0 || !IsFault(native->ExceptionRecord->ExceptionCode) ||
+                !InThisModule(native->ExceptionRecord->ExceptionAddress))
             {
                 return EXCEPTION_CONTINUE_SEARCH;
             }
