@@ -2,6 +2,7 @@
 
 #include "Host/Win32/ExceptionPointersConversion.h"
 #include "Host/Win32/GuardDepth.h"
+#include "Host/Win32/ProcessorFaults.h"
 
 #include <windows.h>
 
@@ -33,31 +34,6 @@ namespace host::seh
         thread_local ExceptionPointers pendingTranslation;
         PVOID translatorHandler = nullptr;
 
-        bool IsFault(DWORD code)
-        {
-            switch (code)
-            {
-            case EXCEPTION_ACCESS_VIOLATION:
-            case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-            case EXCEPTION_DATATYPE_MISALIGNMENT:
-            case EXCEPTION_FLT_DENORMAL_OPERAND:
-            case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-            case EXCEPTION_FLT_INEXACT_RESULT:
-            case EXCEPTION_FLT_INVALID_OPERATION:
-            case EXCEPTION_FLT_OVERFLOW:
-            case EXCEPTION_FLT_STACK_CHECK:
-            case EXCEPTION_FLT_UNDERFLOW:
-            case EXCEPTION_ILLEGAL_INSTRUCTION:
-            case EXCEPTION_IN_PAGE_ERROR:
-            case EXCEPTION_INT_DIVIDE_BY_ZERO:
-            case EXCEPTION_INT_OVERFLOW:
-            case EXCEPTION_PRIV_INSTRUCTION:
-                return true;
-            default:
-                return false;
-            }
-        }
-
         extern "C" void __cdecl ThrowPendingTranslation()
         {
             translator(pendingTranslation);
@@ -80,7 +56,8 @@ namespace host::seh
 
         LONG CALLBACK TranslatingHandler(EXCEPTION_POINTERS* native)
         {
-            if (!translator || detail::GuardDepth() != 0 || !IsFault(native->ExceptionRecord->ExceptionCode) ||
+            if (!translator || detail::GuardDepth() != 0 || !IsProcessorFault(native->ExceptionRecord->ExceptionCode) ||
+                native->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW ||
                 !InThisModule(native->ExceptionRecord->ExceptionAddress))
             {
                 return EXCEPTION_CONTINUE_SEARCH;

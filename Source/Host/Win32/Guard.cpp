@@ -1,5 +1,6 @@
 #include "Host/Public/Exceptions.h"
 #include "Host/Win32/GuardDepth.h"
+#include "Host/Win32/ProcessorFaults.h"
 
 #include <windows.h>
 
@@ -45,32 +46,6 @@ namespace
     INIT_ONCE installOnce = INIT_ONCE_STATIC_INIT;
     DWORD frameSlot = TLS_OUT_OF_INDEXES;
 
-    bool IsProcessorFault(DWORD code)
-    {
-        switch (code)
-        {
-        case EXCEPTION_ACCESS_VIOLATION:
-        case EXCEPTION_IN_PAGE_ERROR:
-        case EXCEPTION_DATATYPE_MISALIGNMENT:
-        case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-        case EXCEPTION_ILLEGAL_INSTRUCTION:
-        case EXCEPTION_PRIV_INSTRUCTION:
-        case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        case EXCEPTION_INT_OVERFLOW:
-        case EXCEPTION_FLT_DENORMAL_OPERAND:
-        case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-        case EXCEPTION_FLT_INEXACT_RESULT:
-        case EXCEPTION_FLT_INVALID_OPERATION:
-        case EXCEPTION_FLT_OVERFLOW:
-        case EXCEPTION_FLT_STACK_CHECK:
-        case EXCEPTION_FLT_UNDERFLOW:
-        case EXCEPTION_STACK_OVERFLOW:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     GuardFrame* CurrentFrame()
     {
         return static_cast<GuardFrame*>(TlsGetValue(frameSlot));
@@ -85,7 +60,7 @@ namespace
 
     LONG CALLBACK OnException(EXCEPTION_POINTERS* pointers)
     {
-        if (!IsProcessorFault(pointers->ExceptionRecord->ExceptionCode))
+        if (!host::seh::IsProcessorFault(pointers->ExceptionRecord->ExceptionCode))
         {
             return EXCEPTION_CONTINUE_SEARCH;
         }
