@@ -96,11 +96,7 @@ void CommandLine::Initialize()
 
     sampCommandLine_ = BuildSampCommandLine(connectInfo_);
     // The text lives in the game's memory for the rest of the process.
-    sampCommandLineText_ = host::memory::Allocate(sampCommandLine_.size() + 1, host::memory::kReadWrite);
-    if (sampCommandLineText_ != 0)
-    {
-        host::memory::WriteBytes(sampCommandLineText_, sampCommandLine_.c_str(), sampCommandLine_.size() + 1);
-    }
+    sampCommandLineText_ = host::memory::AllocateText(sampCommandLine_);
 
     const GameAddress kernel32 = host::modules::GetHandle(u"kernel32.dll");
     getCommandLineHook_.SetTarget(host::modules::GetProcedure(kernel32, "GetCommandLineA"));

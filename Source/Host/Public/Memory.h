@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace host::memory
@@ -73,5 +75,29 @@ namespace host::memory
     {
         static_assert(std::is_trivially_copyable_v<T>);
         WriteBytes(address, &value, sizeof(T));
+    }
+
+    // A zero-terminated copy of `text` in memory the game can see, for the
+    // game or samp.dll to read. 0 when nothing can be allocated.
+    inline GameAddress AllocateText(std::string_view text)
+    {
+        const GameAddress address = Allocate(text.size() + 1, kReadWrite);
+        if (address != 0)
+        {
+            WriteBytes(address, text.data(), text.size());
+            Write<char>(address + static_cast<GameAddress>(text.size()), '\0');
+        }
+        return address;
+    }
+
+    // The zero-terminated text the game keeps at `address`.
+    inline std::string ReadText(GameAddress address)
+    {
+        std::string text;
+        for (GameAddress at = address; const char c = Read<char>(at); ++at)
+        {
+            text += c;
+        }
+        return text;
     }
 }

@@ -54,12 +54,7 @@ namespace host::code::detail
         if (!entry)
         {
             // Calling an address without code is what crashes the real process.
-            seh::ExceptionPointers pointers;
-            pointers.record.code = seh::kAccessViolation;
-            pointers.record.address = address;
-            pointers.record.parameters = {8u, address};
-            pointers.context.eip = address;
-            sim::TranslateIfUnguarded(pointers);
+            sim::TranslateIfUnguarded(sim::AccessViolationPointers(8u, address, address));
             throw sim::AccessViolation(address, false);
         }
         if (entry->signatureId != signatureId)

@@ -21,9 +21,7 @@ namespace host::sim
         MapModuleImage(kKernel32Base, kKernel32Size, 0x10000);
         AddModule(u"kernel32.dll", kKernel32Base, kKernel32Size, "C:\\Windows\\SysWOW64\\kernel32.dll");
 
-        const std::string ansi = codepage::WideToAnsi(commandLine);
-        const GameAddress text = memory::Allocate(ansi.size() + 1, memory::kReadWrite);
-        memory::WriteBytes(text, ansi.c_str(), ansi.size() + 1);
+        const GameAddress text = memory::AllocateText(codepage::WideToAnsi(commandLine));
         DefineFunction<Stdcall<GameAddress()>>(kGetCommandLineA, [text] { return text; });
         AddExport(kKernel32Base, "GetCommandLineA", kGetCommandLineA);
     }

@@ -77,12 +77,8 @@ namespace host::sim
         // to the server from here.
         DefineFunction<samp::signatures::ProcessCommandInput>(
             base_ + samp::functions::kCmdWindowProcessInput[build_], [](GameAddress, GameAddress text) {
-                std::string ansi;
-                for (GameAddress at = text; const char c = memory::Read<char>(at); ++at)
-                {
-                    ansi += c;
-                }
-                trace::Record({{"type", "samp_command"}, {"text", ToUtf8(codepage::AnsiToWide(ansi))}});
+                trace::Record(
+                    {{"type", "samp_command"}, {"text", ToUtf8(codepage::AnsiToWide(memory::ReadText(text)))}});
             });
         DefineFunction<samp::signatures::WindowProcedure>(
             WindowProcedure(), [](GameAddress window, std::uint32_t message, std::uint32_t wParam, std::int32_t lParam) {
@@ -105,12 +101,7 @@ namespace host::sim
         {
             return;
         }
-        const GameAddress text = code::Call<Stdcall<GameAddress()>>(getCommandLine);
-        std::string ansi;
-        for (GameAddress at = text; const char c = memory::Read<char>(at); ++at)
-        {
-            ansi += c;
-        }
+        const std::string ansi = memory::ReadText(code::Call<Stdcall<GameAddress()>>(getCommandLine));
         trace::Record({{"type", "samp_command_line"}, {"text", ToUtf8(codepage::AnsiToWide(ansi))}});
     }
 

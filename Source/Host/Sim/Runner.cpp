@@ -267,8 +267,7 @@ namespace host::sim
                 }
 
                 // What the C runtime does around the game's WinMain.
-                const GameAddress commandLine = memory::Allocate(scenario.commandLine.size() + 1, memory::kReadWrite);
-                memory::WriteBytes(commandLine, scenario.commandLine.c_str(), scenario.commandLine.size() + 1);
+                const GameAddress commandLine = memory::AllocateText(scenario.commandLine);
                 const int result =
                     code::Call<game::signatures::WinMain>(game::kWinMain, game::kImageBase, 0u, commandLine, 1);
                 process.Exit(static_cast<std::uint32_t>(result), true);
@@ -279,10 +278,7 @@ namespace host::sim
             }
             catch (const AccessViolation& violation)
             {
-                seh::ExceptionPointers pointers;
-                pointers.record.code = seh::kAccessViolation;
-                pointers.record.parameters = {violation.IsWrite() ? 1u : 0u, violation.Address()};
-                Unhandled(pointers);
+                Unhandled(FromAccessViolation(violation));
             }
             catch (const std::exception& e)
             {

@@ -29,15 +29,22 @@ namespace host::sim
                    code != seh::kMsvcCppException;
         }
 
-        seh::ExceptionPointers FromAccessViolation(const AccessViolation& violation)
-        {
-            seh::ExceptionPointers pointers;
-            pointers.record.code = seh::kAccessViolation;
-            pointers.record.address = CurrentInstruction();
-            pointers.record.parameters = {violation.IsWrite() ? 1u : 0u, violation.Address()};
-            pointers.context.eip = CurrentInstruction();
-            return pointers;
-        }
+    }
+
+    seh::ExceptionPointers AccessViolationPointers(std::uint32_t accessKind, GameAddress accessed,
+                                                   GameAddress instruction)
+    {
+        seh::ExceptionPointers pointers;
+        pointers.record.code = seh::kAccessViolation;
+        pointers.record.address = instruction;
+        pointers.record.parameters = {accessKind, accessed};
+        pointers.context.eip = instruction;
+        return pointers;
+    }
+
+    seh::ExceptionPointers FromAccessViolation(const AccessViolation& violation)
+    {
+        return AccessViolationPointers(violation.IsWrite() ? 1u : 0u, violation.Address(), CurrentInstruction());
     }
 
     StructuredException::StructuredException(seh::ExceptionPointers pointers)

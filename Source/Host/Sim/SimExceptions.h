@@ -9,6 +9,8 @@
 // vectored handlers first, then the frame guards, then the unhandled filter.
 namespace host::sim
 {
+    class AccessViolation;
+
     class StructuredException : public std::runtime_error
     {
     public:
@@ -22,6 +24,12 @@ namespace host::sim
     private:
         seh::ExceptionPointers pointers_;
     };
+
+    // The record of an access violation: `accessKind` 0 read, 1 write, 8
+    // execute, at `accessed`, by the instruction at `instruction`.
+    seh::ExceptionPointers AccessViolationPointers(std::uint32_t accessKind, GameAddress accessed,
+                                                   GameAddress instruction);
+    seh::ExceptionPointers FromAccessViolation(const AccessViolation& violation);
 
     // Counts the guards (RunFiltered, Guard) that stand over the current
     // thread; a fault inside one is not translated.

@@ -137,13 +137,8 @@ namespace host::sim
             }
             if (faultAt)
             {
-                seh::ExceptionPointers pointers;
-                pointers.record.code = seh::kAccessViolation;
-                pointers.record.address = CurrentInstruction();
-                pointers.record.parameters = {write ? 1u : 0u, *faultAt};
-                pointers.context.eip = CurrentInstruction();
                 lock.unlock();
-                TranslateIfUnguarded(pointers);
+                TranslateIfUnguarded(AccessViolationPointers(write ? 1u : 0u, *faultAt, CurrentInstruction()));
                 throw AccessViolation(*faultAt, write);
             }
         }

@@ -6,7 +6,6 @@
 #include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
 
-#include <string>
 
 void ChatSubmission::Send(std::string_view ansiText)
 {
@@ -20,13 +19,11 @@ void ChatSubmission::Send(std::string_view ansiText)
         return;
     }
     // SA:MP reads the text from the game's memory.
-    const std::string text(ansiText);
-    const GameAddress buffer = host::memory::Allocate(text.size() + 1, host::memory::kReadWrite);
+    const GameAddress buffer = host::memory::AllocateText(ansiText);
     if (buffer == 0)
     {
         return;
     }
-    host::memory::WriteBytes(buffer, text.c_str(), text.size() + 1);
     host::code::Call<samp::signatures::ProcessCommandInput>(SAMP::Address(samp::functions::kCmdWindowProcessInput),
                                                              cmdWindow, buffer);
     host::memory::Free(buffer);
