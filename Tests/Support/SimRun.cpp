@@ -1,7 +1,7 @@
 #include "Support/SimRun.h"
 
 #include "Host/Sim/App/ClientGlue.h"
-#include "Host/Sim/Scenario.h"
+#include "Host/Sim/Scenario/Scenario.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host/Sim/Runner.h"
+#include "Host/Sim/Scenario/Runner.h"
 #include "Support/TempDir.h"
 
 #include <nlohmann/json.hpp>

@@ -44,11 +44,3 @@ namespace host::seh
     // ends the body and makes the result false.
     bool Guard(const std::function<void()>& body);
 }
-
-namespace host::symbols
-{
-    // UnDecorateSymbolName with UNDNAME_NO_ARGUMENTS over a decorated type name
-    // without its leading ".", e.g. "?AVruntime_error@std@@" gives
-    // "class std::runtime_error".
-    std::string UndecorateTypeName(std::string_view decorated);
-}

@@ -2,8 +2,8 @@
 
 #include "Host/Public/Memory.h"
 
-#include "Host/Sim/CodeRegistry.h"
-#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/AddressSpace.h"
 
 #include <map>
 #include <mutex>

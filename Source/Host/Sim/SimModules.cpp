@@ -1,8 +1,8 @@
 #include "Host/Sim/SimModules.h"
 
 #include "Host/Public/Modules.h"
-#include "Host/Sim/Trace.h"
-#include "Host/Sim/WideText.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/WideText.h"
 
 #include <algorithm>
 #include <map>

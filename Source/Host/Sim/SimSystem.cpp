@@ -1,10 +1,7 @@
-#include "Host/Public/KnownFolders.h"
 #include "Host/Public/System.h"
-#include "Host/Public/Window.h"
-
-#include "Host/Sim/SimProcess.h"
-#include "Host/Sim/Trace.h"
-#include "Host/Sim/WideText.h"
+#include "Host/Sim/World/Process.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/WideText.h"
 
 namespace host::system
 {
@@ -57,23 +54,93 @@ namespace host::system
     }
 }
 
-namespace host::window
+// The splitting rules of CommandLineToArgvW.
+std::vector<std::u16string> host::system::SplitCommandLine(std::u16string_view line)
 {
-    GameAddress GetForegroundWindow()
-    {
-        return sim::Process::Current().foregroundWindow;
-    }
-}
+    std::vector<std::u16string> arguments;
+    std::size_t at = 0;
+    const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t'; };
 
-namespace host::folders
-{
-    std::filesystem::path LocalAppData()
+    // The program name: up to the closing quote if it starts with one, else up
+    // to the first blank. Backslashes are plain characters here.
+    std::u16string program;
+    if (at < line.size() && line[at] == u'"')
     {
-        return sim::Process::Current().Config().localAppData;
+        ++at;
+        while (at < line.size() && line[at] != u'"')
+        {
+            program += line[at++];
+        }
+        if (at < line.size())
+        {
+            ++at;
+        }
     }
+    else
+    {
+        while (at < line.size() && !isBlank(line[at]))
+        {
+            program += line[at++];
+        }
+    }
+    arguments.push_back(program);
 
-    std::filesystem::path Documents()
+    for (;;)
     {
-        return sim::Process::Current().Config().documents;
+        while (at < line.size() && isBlank(line[at]))
+        {
+            ++at;
+        }
+        if (at >= line.size())
+        {
+            break;
+        }
+        std::u16string argument;
+        bool quoted = false;
+        while (at < line.size() && (quoted || !isBlank(line[at])))
+        {
+            if (line[at] == u'\\')
+            {
+                std::size_t backslashes = 0;
+                while (at < line.size() && line[at] == u'\\')
+                {
+                    ++backslashes;
+                    ++at;
+                }
+                if (at < line.size() && line[at] == u'"')
+                {
+                    // 2n backslashes and a quote: n backslashes, the quote toggles;
+                    // 2n+1: n backslashes and a literal quote.
+                    argument.append(backslashes / 2, u'\\');
+                    if (backslashes % 2 == 1)
+                    {
+                        argument += u'"';
+                        ++at;
+                    }
+                }
+                else
+                {
+                    argument.append(backslashes, u'\\');
+                }
+                continue;
+            }
+            if (line[at] == u'"')
+            {
+                if (quoted && at + 1 < line.size() && line[at + 1] == u'"')
+                {
+                    // "" inside quotes is a literal quote and ends the quoted part.
+                    argument += u'"';
+                    quoted = false;
+                    at += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++at;
+                continue;
+            }
+            argument += line[at++];
+        }
+        arguments.push_back(argument);
     }
+    return arguments;
 }

@@ -1,8 +1,8 @@
 #include "Host/Public/Threads.h"
 
-#include "Host/Sim/SimProcess.h"
-#include "Host/Sim/Trace.h"
-#include "Host/Sim/WideText.h"
+#include "Host/Sim/World/Process.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/WideText.h"
 
 bool host::threads::NameCurrentThread(std::u16string_view name)
 {

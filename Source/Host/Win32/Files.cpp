@@ -1,10 +1,9 @@
 #include "Host/Public/Files.h"
 
 #include <windows.h>
-
 #include <share.h>
-
 #include <string>
+#include <cstdio>
 
 std::FILE* host::files::OpenSharedForWriting(const std::string& utf8Path)
 {
@@ -12,4 +11,32 @@ std::FILE* host::files::OpenSharedForWriting(const std::string& utf8Path)
     std::wstring widePath(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8Path.data(), static_cast<int>(utf8Path.size()), widePath.data(), length);
     return _wfsopen(widePath.c_str(), L"wt", _SH_DENYNO);
+}
+
+void host::files::ReplaceFileContent(const std::filesystem::path& path, std::string_view content)
+{
+    std::filesystem::path temporary = path;
+    temporary += L".tmp";
+    std::FILE* file = _wfopen(temporary.c_str(), L"wt");
+    if (file == nullptr)
+    {
+        throw WriteError(WriteFailure::Open, std::error_code(errno, std::generic_category()),
+                         "cannot open " + temporary.string());
+    }
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    const bool flushed = std::fflush(file) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !flushed || !closed)
+    {
+        _wremove(temporary.c_str());
+        throw WriteError(WriteFailure::Write, std::error_code(errno, std::generic_category()),
+                         "cannot write " + temporary.string());
+    }
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        const DWORD error = GetLastError();
+        _wremove(temporary.c_str());
+        throw WriteError(WriteFailure::Write, std::error_code(static_cast<int>(error), std::system_category()),
+                         "cannot replace " + path.string());
+    }
 }

@@ -1,12 +1,10 @@
-#include "Host/Public/KnownFolders.h"
-#include "Host/Public/Modules.h"
 #include "Host/Public/System.h"
-#include "Host/Public/Window.h"
+
+#include "Host/Win32/WideArgument.h"
 
 #include <windows.h>
 
 #include <shellapi.h>
-#include <shlobj.h>
 #include <wincrypt.h>
 
 #include <mmsystem.h>
@@ -14,24 +12,7 @@
 // The seam names its operations after the Windows calls; drop the A/W macros.
 #undef MessageBox
 
-namespace
-{
-    const wchar_t* Wide(std::u16string_view text, std::wstring& storage)
-    {
-        storage.assign(text.begin(), text.end());
-        return storage.c_str();
-    }
-
-    std::filesystem::path FolderPath(int folder)
-    {
-        wchar_t path[MAX_PATH] = {};
-        if (FAILED(SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path)))
-        {
-            throw std::runtime_error("SHGetFolderPathW failed");
-        }
-        return std::filesystem::path(path);
-    }
-}
+using host::win32::Wide;
 
 namespace host::system
 {
@@ -107,64 +88,3 @@ namespace host::system
     }
 }
 
-namespace host::modules
-{
-    GameAddress GetHandle(std::u16string_view name)
-    {
-        std::wstring storage;
-        return static_cast<GameAddress>(reinterpret_cast<std::uintptr_t>(GetModuleHandleW(Wide(name, storage))));
-    }
-
-    GameAddress Load(std::u16string_view name)
-    {
-        std::wstring storage;
-        return static_cast<GameAddress>(reinterpret_cast<std::uintptr_t>(LoadLibraryW(Wide(name, storage))));
-    }
-
-    GameAddress FromAddress(GameAddress address)
-    {
-        HMODULE module = nullptr;
-        if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(address)), &module))
-        {
-            return 0;
-        }
-        return static_cast<GameAddress>(reinterpret_cast<std::uintptr_t>(module));
-    }
-
-    std::filesystem::path FileName(GameAddress module)
-    {
-        wchar_t path[MAX_PATH + 1] = {};
-        const DWORD length =
-            GetModuleFileNameW(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(module)), path, MAX_PATH + 1);
-        return std::filesystem::path(std::wstring(path, length));
-    }
-
-    GameAddress GetProcedure(GameAddress module, std::string_view name)
-    {
-        const std::string storage(name);
-        return static_cast<GameAddress>(reinterpret_cast<std::uintptr_t>(
-            GetProcAddress(reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(module)), storage.c_str())));
-    }
-}
-
-namespace host::window
-{
-    GameAddress GetForegroundWindow()
-    {
-        return static_cast<GameAddress>(reinterpret_cast<std::uintptr_t>(::GetForegroundWindow()));
-    }
-}
-
-namespace host::folders
-{
-    std::filesystem::path LocalAppData()
-    {
-        return FolderPath(CSIDL_LOCAL_APPDATA);
-    }
-
-    std::filesystem::path Documents()
-    {
-        return FolderPath(CSIDL_PERSONAL);
-    }
-}

@@ -1,6 +1,6 @@
 #include "Client/Private/Events/EventsManager.h"
 #include "Client/Private/Settings.h"
-#include "Host/Sim/SimProcess.h"
+#include "Host/Sim/World/Process.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "Host/Public/Memory.h"
 #include "Host/Public/Signature.h"
-#include "Host/Sim/CodeRegistry.h"
-#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/SimModules.h"
-#include "Host/Sim/SimMsvcThrow.h"
+#include "Host/Sim/World/MsvcThrow.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Host/Public/Exceptions.h"
 #include "Host/Public/Memory.h"
-#include "Host/Sim/SimExceptions.h"
-#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/World/Faults.h"
+#include "Host/Sim/World/AddressSpace.h"
 
 #include <gtest/gtest.h>
 

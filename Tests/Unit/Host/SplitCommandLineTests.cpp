@@ -36,4 +36,25 @@ namespace
                 << std::string(c.line.begin(), c.line.end());
         }
     }
+
+    // "" inside a quoted part is a literal quote and ends the quoted part;
+    // outside one it opens and closes an empty quoted part.
+    TEST(SplitCommandLine, DoubledQuotesEndTheQuotedPart)
+    {
+        const Case cases[] = {
+            {u"gta_sa.exe \"P@h@1@x\"\"y\" --vlm-dbgwait", {u"gta_sa.exe", u"P@h@1@x\"y --vlm-dbgwait"}},
+            {u"p a\"b\"\" c d", {u"p", u"ab\"", u"c", u"d"}},
+            {u"p \"a\"\"\" b", {u"p", u"a\" b"}},
+            {u"p \"\"\"a\" b", {u"p", u"\"a b"}},
+            {u"p a\"\"b c", {u"p", u"ab", u"c"}},
+            {u"p \"abc\" d e", {u"p", u"abc", u"d", u"e"}},
+            {u"p a\\\\b d\"e f\"g h", {u"p", u"a\\\\b", u"de fg", u"h"}},
+            {u"p a\\\\\\\\\"b c\" d e", {u"p", u"a\\\\b c", u"d", u"e"}},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(host::system::SplitCommandLine(c.line), c.arguments)
+                << std::string(c.line.begin(), c.line.end());
+        }
+    }
 }

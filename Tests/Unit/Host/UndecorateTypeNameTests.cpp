@@ -1,4 +1,4 @@
-#include "Host/Public/Exceptions.h"
+#include "Host/Public/Symbols.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Host/Public/Memory.h"
-#include "Host/Sim/CodeRegistry.h"
-#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/AddressSpace.h"
 #include "Shared/Public/FunctionHook.h"
 
 #include <gtest/gtest.h>

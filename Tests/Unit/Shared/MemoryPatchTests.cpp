@@ -1,5 +1,5 @@
 #include "Host/Public/Memory.h"
-#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/World/AddressSpace.h"
 #include "Shared/Public/MemoryPatch.h"
 
 #include <gtest/gtest.h>

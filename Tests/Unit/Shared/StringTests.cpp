@@ -317,6 +317,15 @@ namespace
         EXPECT_EQ(DecodeBytes({0xC0, 0x00, 0xC1}, Encoding::Ansi), String(U"А"));
     }
 
+    TEST_F(StringAnsi, RoundTripsTheBytesTheCodePageLeavesUndefined)
+    {
+        // 0x98 is the one hole of Windows-1251: it comes back as U+0098 and
+        // goes out again as 0x98. Other C1 code points are defined characters'
+        // bytes in this code page, or missing from it.
+        EXPECT_EQ(String(std::string("A\x98\xC0"), Encoding::Ansi).ToString(Encoding::Ansi), "A\x98\xC0");
+        EXPECT_EQ(String(U"\u0098\u0080").ToString(Encoding::Ansi), "\x98?");
+    }
+
     TEST_F(StringAnsi, RefusesAnUnknownCodePage)
     {
         EXPECT_THROW(host::sim::SetAnsiCodePage("NO-SUCH-CODEPAGE"), std::runtime_error);

@@ -3,6 +3,7 @@
 #include "Host/Public/Code.h"
 #include "Host/Public/Memory.h"
 #include "Host/Public/Modules.h"
+#include "Host/Public/Symbols.h"
 #include "Shared/Public/GameAddressFormat.h"
 #include "Shared/Public/String.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host/Sim/Runner.h"
+#include "Host/Sim/Scenario/Runner.h"
 
 namespace host::sim
 {

@@ -2,7 +2,7 @@
 
 #include "Client/Private/Events/Events.h"
 #include "Client/Private/Events/EventsManager.h"
-#include "Host/Sim/Trace.h"
+#include "Host/Sim/Scenario/Trace.h"
 
 namespace host::sim
 {

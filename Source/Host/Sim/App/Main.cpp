@@ -1,7 +1,7 @@
 // velmora-sim: plays the game process around the client on Linux.
 #include "Host/Sim/App/ClientGlue.h"
-#include "Host/Sim/Runner.h"
-#include "Host/Sim/Scenario.h"
+#include "Host/Sim/Scenario/Runner.h"
+#include "Host/Sim/Scenario/Scenario.h"
 
 #include <fmt/format.h>
 

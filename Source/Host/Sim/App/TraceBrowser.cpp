@@ -1,6 +1,6 @@
 #include "Host/Sim/App/TraceBrowser.h"
 
-#include "Host/Sim/Trace.h"
+#include "Host/Sim/Scenario/Trace.h"
 
 void host::sim::TraceBrowser::ExecuteJavaScript(const std::string& code)
 {

@@ -63,4 +63,13 @@ namespace host::sim
     // filter if one is set (it ends the process), else the process ends with
     // the exception code.
     [[noreturn]] void Unhandled(const seh::ExceptionPointers& pointers);
+
+    // The process's exception-handling state, as the handling seam changes it.
+    void AddVectoredHandlerFirst(seh::VectoredHandler handler);
+    // Installs `filter` as the unhandled-exception filter; returns the token
+    // of the one it replaced (0: none).
+    std::uintptr_t InstallUnhandledFilter(seh::UnhandledFilter filter);
+    void SelectUnhandledFilter(std::uintptr_t token);
+    // The calling thread's translator of faults into C++ exceptions.
+    void SetTranslator(std::function<void(const seh::ExceptionPointers&)> function);
 }

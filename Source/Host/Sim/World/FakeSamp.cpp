@@ -1,14 +1,14 @@
-#include "Host/Sim/FakeSamp.h"
+#include "Host/Sim/World/FakeSamp.h"
 
 #include "Host/Public/CodePage.h"
 #include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
 #include "Host/Public/Modules.h"
 #include "Host/Public/SampOffsets.h"
-#include "Host/Sim/CodeRegistry.h"
-#include "Host/Sim/SimMemory.h"
-#include "Host/Sim/Trace.h"
-#include "Host/Sim/WideText.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/AddressSpace.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/WideText.h"
 
 namespace host::sim
 {

@@ -1,12 +1,12 @@
-#include "Host/Sim/FakeGame.h"
+#include "Host/Sim/World/FakeGame.h"
 
 #include "Host/Public/GameAddresses.h"
 #include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
-#include "Host/Sim/CodeRegistry.h"
-#include "Host/Sim/SimMemory.h"
-#include "Host/Sim/SimProcess.h"
-#include "Host/Sim/Trace.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/AddressSpace.h"
+#include "Host/Sim/World/Process.h"
+#include "Host/Sim/Scenario/Trace.h"
 
 namespace host::sim
 {

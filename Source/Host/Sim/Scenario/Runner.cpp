@@ -1,19 +1,19 @@
-#include "Host/Sim/Runner.h"
+#include "Host/Sim/Scenario/Runner.h"
 
 #include "Host/Public/GameAddresses.h"
 #include "Host/Public/Code.h"
 #include "Host/Public/CodePage.h"
 #include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
-#include "Host/Sim/FakeGame.h"
-#include "Host/Sim/FakeKernel32.h"
-#include "Host/Sim/FakeSamp.h"
-#include "Host/Sim/SimExceptions.h"
-#include "Host/Sim/SimMemory.h"
-#include "Host/Sim/SimMsvcThrow.h"
+#include "Host/Sim/World/FakeGame.h"
+#include "Host/Sim/World/FakeKernel32.h"
+#include "Host/Sim/World/FakeSamp.h"
+#include "Host/Sim/World/Faults.h"
+#include "Host/Sim/World/AddressSpace.h"
+#include "Host/Sim/World/MsvcThrow.h"
 #include "Host/Sim/SimModules.h"
-#include "Host/Sim/Trace.h"
-#include "Host/Sim/WideText.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/WideText.h"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
-#include "Host/Sim/FakeKernel32.h"
+#include "Host/Sim/World/FakeKernel32.h"
 
 #include "Host/Public/CodePage.h"
 #include "Host/Public/Memory.h"
 #include "Host/Public/Signature.h"
-#include "Host/Sim/CodeRegistry.h"
-#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/SimModules.h"
 
 namespace host::sim

@@ -101,6 +101,22 @@ namespace
     constexpr bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
     constexpr bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+    // Whether `unit` is U+0080..U+00FF and the byte with its value is one the
+    // code page does not define.
+    bool IsByteHole(const std::string& codePage, char16_t unit)
+    {
+        if (unit < 0x80 || unit > 0xFF)
+        {
+            return false;
+        }
+        Converter converter(kUtf16, codePage.c_str(), codePage);
+        const char byte = static_cast<char>(unit);
+        const char* in = &byte;
+        std::size_t inLeft = 1;
+        std::string ignored;
+        return converter.Convert(in, inLeft, ignored) != 0;
+    }
+
     void AppendUnit(std::string& utf16, char16_t unit)
     {
         utf16.push_back(static_cast<char>(unit & 0xFF));
@@ -182,6 +198,15 @@ std::string host::codepage::WideToAnsi(std::u16string_view units)
         // iconv stops at the unit it cannot convert: a character missing from
         // the code page or an unpaired surrogate. Each of its units becomes '?'.
         const std::size_t index = static_cast<std::size_t>(in - utf16.data()) / 2;
+        if (IsByteHole(codePage, units[index]))
+        {
+            // The code point AnsiToWide gives a byte the code page leaves
+            // undefined goes back to that byte, as it does on Windows.
+            ansi.push_back(static_cast<char>(units[index]));
+            in += 2;
+            inLeft -= 2;
+            continue;
+        }
         const bool pair = IsHighSurrogate(units[index]) && index + 1 < units.size() &&
                           IsLowSurrogate(units[index + 1]);
         const std::size_t skipped = pair ? 2 : 1;

@@ -1,9 +1,9 @@
-#include "Host/Sim/SimMsvcThrow.h"
+#include "Host/Sim/World/MsvcThrow.h"
 
 #include "Host/Public/Memory.h"
 #include "Host/Public/Signature.h"
-#include "Host/Sim/CodeRegistry.h"
-#include "Host/Sim/SimMemory.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/AddressSpace.h"
 
 #include <initializer_list>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "Host/Public/Console.h"
 
-#include "Host/Sim/SimProcess.h"
-#include "Host/Sim/Trace.h"
+#include "Host/Sim/World/Process.h"
+#include "Host/Sim/Scenario/Trace.h"
 
 #include <array>
 #include <cstdio>

@@ -1,10 +1,16 @@
 #include "Host/Public/Files.h"
-
-#include "Host/Sim/SimProcess.h"
-#include "Host/Sim/Trace.h"
+#include "Host/Sim/World/Process.h"
+#include "Host/Sim/Scenario/Trace.h"
 
 #include <cerrno>
 #include <cstdio>
+
+std::FILE* host::files::OpenSharedForWriting(const std::string& utf8Path)
+{
+    // Linux has no share modes and no text-mode translation: a plain open is
+    // the whole job.
+    return std::fopen(utf8Path.c_str(), "w");
+}
 
 namespace
 {

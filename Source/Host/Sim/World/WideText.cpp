@@ -1,4 +1,4 @@
-#include "Host/Sim/WideText.h"
+#include "Host/Sim/World/WideText.h"
 
 namespace host::sim
 {

@@ -1,4 +1,4 @@
-#include "Host/Sim/Scenario.h"
+#include "Host/Sim/Scenario/Scenario.h"
 
 #include <fmt/format.h>
 

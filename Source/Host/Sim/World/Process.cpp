@@ -1,7 +1,6 @@
-#include "Host/Sim/SimProcess.h"
+#include "Host/Sim/World/Process.h"
 
-#include "Host/Public/Input.h"
-#include "Host/Sim/Trace.h"
+#include "Host/Sim/Scenario/Trace.h"
 
 #include <cstdio>
 #include <exception>
@@ -99,9 +98,4 @@ namespace host::sim
         std::lock_guard lock(keysMutex_);
         return keysDown_.contains(virtualKey);
     }
-}
-
-bool host::input::IsKeyDown(std::uint32_t virtualKey)
-{
-    return host::sim::Process::Current().IsKeyDown(virtualKey);
 }

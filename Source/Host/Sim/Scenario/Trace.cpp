@@ -1,4 +1,4 @@
-#include "Host/Sim/Trace.h"
+#include "Host/Sim/Scenario/Trace.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
-#include "Host/Sim/Scenario.h"
-#include "Host/Sim/SimProcess.h"
+#include "Host/Sim/Scenario/Scenario.h"
+#include "Host/Sim/World/Process.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,0 +1,8 @@
+#include "Host/Public/Input.h"
+
+#include "Host/Sim/World/Process.h"
+
+bool host::input::IsKeyDown(std::uint32_t virtualKey)
+{
+    return host::sim::Process::Current().IsKeyDown(virtualKey);
+}
