@@ -1,6 +1,7 @@
 #include "Host/Kit/FunctionHookCode.h"
 
 #include "Host/Kit/CodeEmitter.h"
+#include "Host/Kit/X86BranchScan.h"
 #include "Host/Kit/X86Decoder.h"
 #include "Host/Kit/X86Relocator.h"
 
@@ -33,7 +34,7 @@ std::optional<kit::FunctionHookPlan> kit::PlanFunctionHook(std::uint32_t target,
     }
 
     std::optional<RelocatedCode> moved = RelocateInstructions(targetBytes, target, trampolineAddress, kJumpLength);
-    if (!moved)
+    if (!moved || FindBranchIntoDisplaced(target, targetBytes, moved->sourceLength))
     {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "Host/Kit/RegisterHookCode.h"
 
 #include "Host/Kit/CodeEmitter.h"
+#include "Host/Kit/X86BranchScan.h"
 #include "Host/Kit/X86Relocator.h"
 
 namespace
@@ -32,7 +33,7 @@ std::optional<kit::RegisterHookPlan> kit::PlanRegisterHook(std::uint32_t address
     });
 
     const std::optional<RelocatedCode> moved = RelocateInstructions(code, address, stub.Here(), kJumpLength);
-    if (!moved)
+    if (!moved || FindBranchIntoDisplaced(address, code, moved->sourceLength))
     {
         return std::nullopt;
     }

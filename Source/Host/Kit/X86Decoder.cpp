@@ -214,6 +214,10 @@ namespace
         {
             instruction.branch = BranchKind::LoopShort;
         }
+        else if (opcode == 0xC3 || opcode == 0xC2 || opcode == 0xCB || opcode == 0xCA)
+        {
+            instruction.isReturn = true;
+        }
     }
 }
 

@@ -29,6 +29,8 @@ namespace kit
         bool operandSize16 = false;
         // Jcc: the condition code (the low nibble of the opcode).
         std::uint8_t condition = 0;
+        // RET (C3, C2 imm16) or its far form (CB, CA imm16).
+        bool isReturn = false;
         // Relative branches: where the displacement starts and how wide it is.
         std::uint8_t relativeOffset = 0;
         std::uint8_t relativeSize = 0;

@@ -3,6 +3,7 @@
 #include "Host/Kit/FunctionHookCode.h"
 #include "Host/Kit/RegisterHookCode.h"
 #include "Host/Kit/RelayCode.h"
+#include "Host/Kit/X86BranchScan.h"
 
 #include <windows.h>
 
@@ -23,9 +24,6 @@ static_assert(offsetof(host::hooks::Registers, eax) == offsetof(kit::PushadBlock
 
 namespace
 {
-    // Bytes read at a hook target: more than any run of whole instructions the
-    // 5-byte jump can displace.
-    constexpr std::size_t kTargetWindow = 16;
     constexpr std::size_t kBlockSize = 64 * 1024;
     constexpr std::size_t kCodeAlignment = 16;
 
@@ -87,8 +85,10 @@ namespace
         return *table;
     }
 
-    // Up to kTargetWindow bytes at `address`, stopping at the end of its
-    // committed region.
+    // Up to kit::kHookCodeWindow bytes at `address`, stopping at the end of its
+    // committed region. Code that cannot be read as it is (execute-only or
+    // guard pages) is made readable for the copy and then gets its protection
+    // back, so a hook that is refused later leaves the page as it was.
     std::vector<std::uint8_t> ReadCode(GameAddress address)
     {
         MEMORY_BASIC_INFORMATION region{};
@@ -97,20 +97,24 @@ namespace
             return {};
         }
         const GameAddress regionEnd = ToAddress(region.BaseAddress) + static_cast<GameAddress>(region.RegionSize);
-        const std::size_t size = std::min<std::size_t>(kTargetWindow, regionEnd - address);
+        const std::size_t size = std::min<std::size_t>(kit::kHookCodeWindow, regionEnd - address);
         const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                                PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-        if ((region.Protect & readable) == 0 || (region.Protect & PAGE_GUARD) != 0)
-        {
-            // Execute-only code: it is made writable for the patch anyway.
-            DWORD previous = 0;
-            if (!VirtualProtect(ToPointer(address), size, PAGE_EXECUTE_READWRITE, &previous))
-            {
-                return {};
-            }
-        }
+        const bool readableAsIs = (region.Protect & readable) != 0 && (region.Protect & PAGE_GUARD) == 0;
+
         std::vector<std::uint8_t> bytes(size);
+        DWORD previous = 0;
+        if (!readableAsIs && !VirtualProtect(ToPointer(address), size, PAGE_EXECUTE_READ, &previous))
+        {
+            return {};
+        }
         std::memcpy(bytes.data(), ToPointer(address), size);
+        if (!readableAsIs)
+        {
+            // The span lies in one region, so one old protection covers it all.
+            DWORD unused = 0;
+            VirtualProtect(ToPointer(address), size, previous, &unused);
+        }
         return bytes;
     }
 
@@ -148,7 +152,7 @@ namespace
             suspended_.reserve(threads.size());
             for (DWORD id : threads)
             {
-                HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, id);
+                HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, id);
                 if (thread == nullptr)
                 {
                     continue;
@@ -158,7 +162,8 @@ namespace
                     CloseHandle(thread);
                     continue;
                 }
-                suspended_.push_back(thread);
+                suspended_.push_back(thread); // within the reserved capacity
+                WaitUntilStopped(thread);
             }
         }
 
@@ -175,6 +180,17 @@ namespace
         OtherThreadsSuspended& operator=(const OtherThreadsSuspended&) = delete;
 
     private:
+        // SuspendThread only asks for the suspension; the thread may run on
+        // for a moment. Reading its context returns once it has really
+        // stopped. When the read fails (a thread on its way out) there is
+        // nothing better to do than go on: the suspension still takes effect.
+        static void WaitUntilStopped(HANDLE thread)
+        {
+            CONTEXT context{};
+            context.ContextFlags = CONTEXT_CONTROL;
+            GetThreadContext(thread, &context);
+        }
+
         static std::vector<DWORD> OtherThreadIds()
         {
             std::vector<DWORD> ids;

@@ -5,6 +5,7 @@
 #include "Host/Kit/FunctionHookCode.h"
 #include "Host/Kit/RegisterHookCode.h"
 #include "Host/Kit/RelayCode.h"
+#include "Host/Kit/X86BranchScan.h"
 
 #include <optional>
 
@@ -13,8 +14,8 @@
 class EmulatedHooks
 {
 public:
-    // Bytes read at a hook target.
-    static constexpr std::size_t kTargetWindow = 16;
+    // Bytes read at a hook target, as the Windows backend reads them.
+    static constexpr std::size_t kTargetWindow = kit::kHookCodeWindow;
 
     struct FunctionHook
     {

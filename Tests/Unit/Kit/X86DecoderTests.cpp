@@ -144,6 +144,27 @@ namespace
         }
     }
 
+    TEST(X86DecoderTest, MarksReturnsAndNothingElse)
+    {
+        const std::vector<std::pair<Bytes, bool>> cases = {
+            {{0xC3}, true},
+            {{0xC2, 0x08, 0x00}, true},
+            {{0xCB}, true},
+            {{0xCA, 0x04, 0x00}, true},
+            {{0xF3, 0xC3}, true}, // rep ret
+            {{0xCC}, false},
+            {{0xE9, 0, 0, 0, 0}, false},
+            {{0xFF, 0x24, 0x24}, false}, // jmp [esp]
+            {{0xC6, 0xC0, 0xC3}, false}, // mov al, 0xC3
+        };
+        for (const auto& [bytes, isReturn] : cases)
+        {
+            const auto decoded = kit::DecodeInstruction(bytes);
+            ASSERT_TRUE(decoded.has_value()) << std::hex << int{bytes[0]};
+            EXPECT_EQ(decoded->isReturn, isReturn) << std::hex << int{bytes[0]};
+        }
+    }
+
     TEST(X86DecoderTest, RefusesBytesThatAreNoInstruction)
     {
         const std::vector<std::pair<const char*, Bytes>> garbage = {
