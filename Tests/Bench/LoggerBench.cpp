@@ -1,3 +1,4 @@
+#include "Host/Public/Files.h"
 #include "Ratios.h"
 #include "Shared/Public/Logger.h"
 #include "Support/TempDir.h"
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -51,24 +54,32 @@ namespace
         Singleton<Logger>::Terminate();
     }
 
-    // The bytes of one plain log line written and flushed by hand.
-    void BM_FwriteFlush(benchmark::State& state)
+    // The logger's two sinks fed by hand with the bytes of the same line: the
+    // coloured line and a line feed on standard output, as the console sink
+    // prints it, and the plain line with its line feed written to a file opened
+    // and buffered the way the logger opens its file, flushed after the line.
+    void BM_ConsoleAndFileLine(benchmark::State& state)
     {
         TempDir dir;
-        std::FILE* file = std::fopen((dir.Path() / "plain.log").c_str(), "w");
+        QuietStdout quiet;
+        std::FILE* file = host::files::OpenSharedForWriting((dir.Path() / "plain.log").string());
         std::vector<char> buffer(Logger::kFileBufferSize);
         std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-        const std::string line = "[09:05:03.000042] " + kMessage + "\n";
+        const std::string stamp = "[09:05:03.000042]";
+        const std::string consoleLine = "\x1b[90m" + stamp + "\x1b[39m " + kMessage;
+        const std::string plainLine = stamp + " " + kMessage + "\n";
         for (auto _ : state)
         {
-            std::fwrite(line.data(), 1, line.size(), file);
+            std::fwrite(consoleLine.data(), 1, consoleLine.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fwrite(plainLine.data(), 1, plainLine.size(), file);
             std::fflush(file);
         }
         std::fclose(file);
     }
 
     BENCHMARK(BM_LoggerLog);
-    BENCHMARK(BM_FwriteFlush);
-    RegisterRatio logRatio{"Logger::Log (flushed line) vs fwrite+fflush of the same bytes", "BM_LoggerLog",
-                           "BM_FwriteFlush"};
+    BENCHMARK(BM_ConsoleAndFileLine);
+    RegisterRatio logRatio{"Logger::Log vs the same bytes written to the console and the flushed file",
+                           "BM_LoggerLog", "BM_ConsoleAndFileLine"};
 }

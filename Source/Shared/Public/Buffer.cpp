@@ -9,12 +9,23 @@ Buffer::Buffer(std::size_t size)
 }
 
 Buffer::Buffer(const void* bytes, std::size_t size)
-    : Buffer(size)
+    : Buffer(ForOverwrite(size))
 {
     if (size != 0)
     {
         std::memcpy(data_.get(), bytes, size);
     }
+}
+
+Buffer Buffer::ForOverwrite(std::size_t size)
+{
+    Buffer buffer;
+    if (size != 0)
+    {
+        buffer.data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        buffer.size_ = size;
+    }
+    return buffer;
 }
 
 Buffer::Buffer(const Buffer& other)

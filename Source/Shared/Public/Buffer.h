@@ -14,6 +14,10 @@ public:
     explicit Buffer(std::size_t size);
     Buffer(const void* bytes, std::size_t size);
 
+    // A block whose bytes are left as they are, for a producer that writes
+    // every one of them before the buffer is used.
+    static Buffer ForOverwrite(std::size_t size);
+
     Buffer(const Buffer& other);
     Buffer(Buffer&& other) noexcept;
     Buffer& operator=(const Buffer& other);

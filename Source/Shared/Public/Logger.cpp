@@ -3,24 +3,35 @@
 #include "Host/Public/Clock.h"
 #include "Host/Public/Console.h"
 #include "Host/Public/Files.h"
+#include "Shared/Public/LogLine.h"
 
-#include <fmt/chrono.h>
 #include <fmt/os.h>
 
 #include <cerrno>
 
 namespace
 {
-    constexpr std::string_view kConsoleStampColour = "\x1b[90m";
-    constexpr std::string_view kConsoleColourReset = "\x1b[39m";
-
-    void WriteAll(std::FILE* stream, std::string_view text)
+    // Names the calling thread as the one writing a line for as long as it
+    // holds the logger's lock.
+    class WriterScope
     {
-        if (std::fwrite(text.data(), 1, text.size(), stream) != text.size())
+    public:
+        explicit WriterScope(std::atomic<std::thread::id>& writer) noexcept : writer_(writer)
         {
-            throw fmt::system_error(errno, "cannot write to file");
+            writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
         }
-    }
+
+        ~WriterScope()
+        {
+            writer_.store(std::thread::id(), std::memory_order_relaxed);
+        }
+
+        WriterScope(const WriterScope&) = delete;
+        WriterScope& operator=(const WriterScope&) = delete;
+
+    private:
+        std::atomic<std::thread::id>& writer_;
+    };
 }
 
 void detail::TraceSingletonLifecycle(std::string_view prefix, std::string_view typeName)
@@ -65,32 +76,55 @@ void Logger::SetCallback(Observer observer)
 
 std::string Logger::FormatStamp(std::chrono::microseconds timeOfDay)
 {
-    return fmt::format("[{:%H:%M:%S}]", timeOfDay);
+    fmt::memory_buffer stamp;
+    LogLine::AppendStamp(stamp, timeOfDay);
+    return fmt::to_string(stamp);
 }
 
 void Logger::Log(LogLevel level, std::string_view message, const char* file, int line)
 {
-    const std::string stamp = FormatStamp(host::clock::LocalTimeOfDay());
-    const std::string consoleLine =
-        fmt::format("{}{}{} {}", kConsoleStampColour, stamp, kConsoleColourReset, message);
-    const std::string plainLine = fmt::format("{} {}", stamp, message);
+    const LogLine text(host::clock::LocalTimeOfDay(), message);
+
+    // Only this thread can have stored its own id here.
+    if (writer_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    {
+        // This thread is in the middle of a line and holds the lock: the call
+        // comes from the observer, or from a crash report raised while the
+        // line was written. Waiting for the lock would wait forever. Every
+        // other thread is kept out by the lock, so the sinks are this
+        // thread's alone: the line goes straight to them. The observer is not
+        // offered it, which also ends any recursion through the observer.
+        WriteToSinks(level, message, text);
+        return;
+    }
 
     std::lock_guard lock(mutex_);
+    const WriterScope writer(writer_);
     if (observer_)
     {
-        observer_(level, message, file, line, plainLine, consoleLine);
+        observer_(level, message, file, line, text.Plain(), text.Console());
     }
+    WriteToSinks(level, message, text);
+}
 
-    host::console::WriteLogLine(static_cast<int>(level), message, consoleLine);
+void Logger::WriteToSinks(LogLevel level, std::string_view message, const LogLine& line)
+{
+    host::console::WriteLogLine(static_cast<int>(level), message, line.Console());
+    WriteToFile(line.PlainWithLineFeed());
+}
 
+void Logger::WriteToFile(std::string_view text) noexcept
+{
     if (file_ == nullptr)
     {
-        throw std::runtime_error("Logger has no open log file");
+        return;
     }
-    WriteAll(file_, plainLine);
-    WriteAll(file_, "\n");
-    if (std::fflush(file_) != 0)
+    // Flushed at once, so that the line has been handed to the operating
+    // system when Log returns. A line the file does not take (a full disk, a
+    // broken handle) is dropped with whatever the stream kept of it; the
+    // error is cleared so that the next line tries again.
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0)
     {
-        throw fmt::system_error(errno, "cannot write to file");
+        std::clearerr(file_);
     }
 }

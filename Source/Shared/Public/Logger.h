@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -12,10 +13,19 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+
+class LogLine;
 
 // Writes every diagnostic line of the system to the console and to the log
 // file, and offers each line to one observer. Every line is flushed to the
 // file at once so that the log is complete when the game crashes.
+//
+// Lines from different threads are written one at a time. The crash handler
+// relies on two more things: a line the file does not take (a full disk) is
+// lost without disturbing the caller, and a thread that logs while it is
+// already writing a line (from the observer, or from a crash report raised
+// there) writes its line at once instead of waiting for itself.
 class Logger
 {
     friend class Singleton<Logger>;
@@ -38,7 +48,12 @@ private:
     void Initialize(const std::string& path);
     void Terminate();
 
+    void WriteToSinks(LogLevel level, std::string_view message, const LogLine& line);
+    void WriteToFile(std::string_view text) noexcept;
+
     std::mutex mutex_;
+    // The thread that holds mutex_ while it writes a line; no thread otherwise.
+    std::atomic<std::thread::id> writer_;
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> fileBuffer_;
     Observer observer_;

@@ -1,7 +1,7 @@
 #include "Shared/Public/String.h"
 
 #include "Host/Public/CodePage.h"
-#include "Shared/Public/Utf8Dfa.h"
+#include "Shared/Public/Utf8Codec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,30 +58,6 @@ namespace
             const int shift = order == Order::Little ? 8 * i : 8 * (3 - i);
             at[i] = static_cast<std::uint8_t>(unit >> shift);
         }
-    }
-
-    String DecodeUtf8(const std::uint8_t* bytes, std::size_t size)
-    {
-        String text;
-        text.Reserve(size);
-        std::uint32_t state = utf8dfa::kAccept;
-        std::uint32_t codePoint = 0;
-        for (std::size_t i = 0; i < size && bytes[i] != 0; ++i)
-        {
-            state = utf8dfa::Step(state, codePoint, bytes[i]);
-            if (state == utf8dfa::kAccept)
-            {
-                text.Append(codePoint);
-            }
-            else if (state == utf8dfa::kReject)
-            {
-                // The offending byte is consumed with the sequence it broke.
-                text.Append(kReplacement);
-                state = utf8dfa::kAccept;
-            }
-        }
-        // A sequence still open here was cut off by the end and is dropped.
-        return text;
     }
 
     // `unitAt(i)` yields the i-th UTF-16 unit of `unitCount`.
@@ -168,43 +144,13 @@ namespace
         }
     }
 
-    // Writes the UTF-8 form of `text` to `out` (at most 4 bytes per code
-    // point) and returns the end of what was written. Surrogates are written
-    // like any other code point; code points above U+10FFFF are skipped.
-    std::uint8_t* WriteUtf8(std::u32string_view text, std::uint8_t* out)
-    {
-        for (const char32_t codePoint : text)
-        {
-            if (codePoint < 0x80)
-            {
-                *out++ = static_cast<std::uint8_t>(codePoint);
-            }
-            else if (codePoint < 0x800)
-            {
-                *out++ = static_cast<std::uint8_t>(0xC0 | codePoint >> 6);
-                *out++ = static_cast<std::uint8_t>(0x80 | (codePoint & 0x3F));
-            }
-            else if (codePoint < 0x10000)
-            {
-                *out++ = static_cast<std::uint8_t>(0xE0 | codePoint >> 12);
-                *out++ = static_cast<std::uint8_t>(0x80 | (codePoint >> 6 & 0x3F));
-                *out++ = static_cast<std::uint8_t>(0x80 | (codePoint & 0x3F));
-            }
-            else if (codePoint <= kMaxCodePoint)
-            {
-                *out++ = static_cast<std::uint8_t>(0xF0 | codePoint >> 18);
-                *out++ = static_cast<std::uint8_t>(0x80 | (codePoint >> 12 & 0x3F));
-                *out++ = static_cast<std::uint8_t>(0x80 | (codePoint >> 6 & 0x3F));
-                *out++ = static_cast<std::uint8_t>(0x80 | (codePoint & 0x3F));
-            }
-        }
-        return out;
-    }
-
     Buffer EncodeUtf8(std::u32string_view text)
     {
-        Buffer buffer(5 * text.size() + 1);
-        WriteUtf8(text, buffer.Data());
+        // Written first and zero-filled behind the text, which also clears the
+        // scratch the encoder may leave there.
+        Buffer buffer = Buffer::ForOverwrite(5 * text.size() + 1);
+        std::uint8_t* end = utf8::Encode(text, buffer.Data());
+        std::fill(end, buffer.Data() + buffer.Size(), std::uint8_t{0});
         return buffer;
     }
 
@@ -312,7 +258,13 @@ String String::Decode(const void* bytes, std::size_t size, Encoding encoding)
     switch (encoding)
     {
     case Encoding::Utf8:
-        return DecodeUtf8(data, size);
+    {
+        // A fresh array with room for one code point per byte.
+        String text;
+        text.Reserve(size);
+        text.size_ = static_cast<std::size_t>(utf8::Decode(data, size, text.items_.get()) - text.items_.get());
+        return text;
+    }
     case Encoding::Wide:
     case Encoding::Utf16:
     case Encoding::Utf16LE:
@@ -364,7 +316,7 @@ std::string String::ToString(Encoding encoding) const
         // String that is formatted.
         std::string text(4 * size_, '\0');
         auto* first = reinterpret_cast<std::uint8_t*>(text.data());
-        text.resize(static_cast<std::size_t>(WriteUtf8(View(), first) - first));
+        text.resize(static_cast<std::size_t>(utf8::Encode(View(), first) - first));
         text.resize(std::min(text.size(), text.find('\0')));
         return text;
     }

@@ -208,6 +208,44 @@ namespace
         EXPECT_EQ(calls_, (std::vector<std::string>{"front", "early", "nested", "inner:samp", "late"}));
     }
 
+    TEST_F(EventsManagerTest, HandlersMayUnsubscribeAnyRecordDuringDelivery)
+    {
+        // "self" removes its own record while it runs, "cutter" removes the
+        // record after it, and "nested" emits again and, inside that, removes
+        // the record the outer pass stands on. Removed records are skipped at
+        // once, counted out at once, and stay away from later emissions.
+        Add("first");
+        Add("self", 0, [this, index = tokens_.size()] { Bus().Unsubscribe(tokens_[index]); });
+        Add("cutter", 0, [this, index = tokens_.size() + 1] { Bus().Unsubscribe(tokens_[index]); });
+        Add("cut");
+        struct Inner
+        {
+            std::function<void()> action;
+            void OnSampReady(events::samp::ready&)
+            {
+                action();
+            }
+        } inner{[this, index = tokens_.size()] {
+            calls_.push_back("inner:samp");
+            Bus().Unsubscribe(tokens_[index]);
+            EXPECT_EQ(Bus().SubscriptionCount(), 4u); // first, cutter, last and inner
+        }};
+        Add("nested", 0, [this, &inner] {
+            tokens_.push_back(Bus().Subscribe(&Inner::OnSampReady, &inner));
+            events::samp::ready ready;
+            Bus().Emit(ready);
+        });
+        Add("last");
+
+        EmitUpdate();
+        EXPECT_EQ(calls_, (std::vector<std::string>{"first", "self", "cutter", "nested", "inner:samp", "last"}));
+        EXPECT_EQ(Bus().SubscriptionCount(), 4u);
+        calls_.clear();
+        EmitUpdate();
+        EXPECT_EQ(calls_, (std::vector<std::string>{"first", "cutter", "last"}));
+        EXPECT_TRUE(log_.Lines().empty());
+    }
+
     TEST_F(EventsManagerTest, MismatchedPayloadIsReportedAndNotCalled)
     {
         bool called = false;

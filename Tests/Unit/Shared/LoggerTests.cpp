@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <system_error>
@@ -111,21 +115,129 @@ namespace
         EXPECT_EQ(capture.Lines().size(), static_cast<std::size_t>(kThreads * kLines));
     }
 
-    TEST(Logger, WriteFailureRaisesToTheCaller)
+    TEST(Logger, WriteFailureLosesTheLineAndNothingElse)
     {
+        // Every write to /dev/full fails with "no space left on device".
         Singleton<Logger>::Initialize(std::string("/dev/full"));
+        std::vector<std::string> observed;
+        Singleton<Logger>::Get().SetCallback(
+            [&](LogLevel, std::string_view message, const char*, int, std::string_view, std::string_view) {
+                observed.emplace_back(message);
+            });
         testing::internal::CaptureStdout();
-        try
-        {
-            LOG_INFO("lost");
-            ADD_FAILURE() << "a line written to a full device must raise";
-        }
-        catch (const std::system_error& e)
-        {
-            EXPECT_EQ(std::string(e.what()).rfind("cannot write to file", 0), 0u) << e.what();
-        }
-        testing::internal::GetCapturedStdout();
+        EXPECT_NO_THROW(LOG_INFO("lost"));
+        EXPECT_NO_THROW(LOG_INFO("lost too"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        Singleton<Logger>::Get().SetCallback(nullptr);
         Singleton<Logger>::Terminate();
+
+        EXPECT_EQ(observed, (std::vector<std::string>{"lost", "lost too"}));
+        EXPECT_NE(out.find("\x1b[39m lost\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\x1b[39m lost too\n"), std::string::npos) << out;
+    }
+
+    // Runs `work` on its own thread and fails the whole test program if it has
+    // not finished in time: a deadlocked logger cannot be recovered.
+    void FinishesInTime(const std::function<void()>& work)
+    {
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        std::thread thread([&] {
+            work();
+            done.set_value();
+        });
+        if (finished.wait_for(10s) != std::future_status::ready)
+        {
+            // Standard output may be captured by the test: say it on stderr.
+            std::fputs("FAILED: the logger is deadlocked\n", stderr);
+            std::abort();
+        }
+        thread.join();
+    }
+
+    TEST(Logger, LineLoggedWhileWritingALineIsWrittenAtOnce)
+    {
+        // As when a crash raised in the observer logs its report: the same
+        // thread logs again while it holds the logger's lock.
+        LogCapture capture;
+        std::vector<std::string> observed;
+        Singleton<Logger>::Get().SetCallback(
+            [&](LogLevel, std::string_view message, const char*, int, std::string_view, std::string_view) {
+                observed.emplace_back(message);
+                LOG_CRITICAL("nested under {}", message);
+            });
+        testing::internal::CaptureStdout();
+        FinishesInTime([] { LOG_INFO("outer"); });
+        const std::string out = testing::internal::GetCapturedStdout();
+        Singleton<Logger>::Get().SetCallback(nullptr);
+
+        // The nested line reaches both sinks, ahead of the line being written;
+        // it is not offered to the observer again, which ends the recursion.
+        EXPECT_EQ(observed, std::vector<std::string>{"outer"});
+        std::istringstream file(ReadFile(capture.FilePath()));
+        std::string first, second, extra;
+        ASSERT_TRUE(std::getline(file, first));
+        ASSERT_TRUE(std::getline(file, second));
+        EXPECT_FALSE(std::getline(file, extra)) << extra;
+        EXPECT_EQ(first.substr(17), " nested under outer");
+        EXPECT_EQ(second.substr(17), " outer");
+        const std::size_t nested = out.find("\x1b[39m nested under outer\n");
+        EXPECT_NE(nested, std::string::npos) << out;
+        EXPECT_LT(nested, out.find("\x1b[39m outer\n")) << out;
+    }
+
+    TEST(Logger, NestedLinesKeepTheLinesOfOtherThreadsWhole)
+    {
+        LogCapture capture;
+        // Lines of thread 0 log a nested line from the observer.
+        Singleton<Logger>::Get().SetCallback(
+            [](LogLevel, std::string_view message, const char*, int, std::string_view, std::string_view) {
+                if (message.starts_with("thread 0 "))
+                {
+                    LOG_ERROR("inner of {}", message);
+                }
+            });
+        testing::internal::CaptureStdout();
+        constexpr int kThreads = 3;
+        constexpr int kLines = 200;
+        FinishesInTime([] {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+            {
+                threads.emplace_back([t] {
+                    for (int i = 0; i < kLines; ++i)
+                    {
+                        LOG_INFO("thread {} line {} {}", t, i, std::string(40, static_cast<char>('a' + t)));
+                    }
+                });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+        });
+        testing::internal::GetCapturedStdout();
+        Singleton<Logger>::Get().SetCallback(nullptr);
+
+        // Every line is whole, and each nested line comes right before the
+        // line that caused it: no other thread wrote in between.
+        std::istringstream file(ReadFile(capture.FilePath()));
+        const std::regex pattern(R"(\[\d\d:\d\d:\d\d\.\d{6}\] (inner of )?thread (\d) line \d+ ([a-c])\3{39})");
+        std::string line;
+        std::string expectedNext;
+        int count = 0;
+        while (std::getline(file, line))
+        {
+            ++count;
+            EXPECT_TRUE(std::regex_match(line, pattern)) << line;
+            if (!expectedNext.empty())
+            {
+                EXPECT_EQ(line.substr(17), expectedNext);
+            }
+            const std::string_view inner = " inner of ";
+            expectedNext = line.substr(17, inner.size()) == inner ? " " + line.substr(17 + inner.size()) : "";
+        }
+        EXPECT_EQ(count, (kThreads + 1) * kLines);
     }
 
     TEST(Logger, UnopenableFileFailsInitialize)

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <exception>
 
+void detail::ReportUnknownPayload(std::string_view eventTypeName, std::string_view storedTypeName, const void* event)
+{
+    LOG_ERROR("Unknown event handler payload. Don't know how to dispatch it");
+    LOG_ERROR("Trying to handle event of type {}", eventTypeName);
+    LOG_ERROR("Type stored in the payload: {}", storedTypeName);
+    LOG_ERROR("Event object: {}", fmt::ptr(event));
+}
+
 EventSubscriptionToken EventsManager::Insert(Subscription subscription)
 {
     std::lock_guard lock(mutex_);
@@ -19,13 +27,35 @@ EventSubscriptionToken EventsManager::Insert(Subscription subscription)
 void EventsManager::Unsubscribe(EventSubscriptionToken token)
 {
     std::lock_guard lock(mutex_);
-    subscriptions_.remove_if([&](const Subscription& s) { return s.id == token.id; });
+    auto record = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                               [&](const Subscription& s) { return s.id == token.id && !s.unsubscribed; });
+    if (record == subscriptions_.end())
+    {
+        return;
+    }
+    if (emissionDepth_ == 0)
+    {
+        subscriptions_.erase(record);
+        return;
+    }
+    // An emission may stand on this record, or on its handler.
+    record->unsubscribed = true;
+    ++unsubscribedCount_;
 }
 
 std::size_t EventsManager::SubscriptionCount()
 {
     std::lock_guard lock(mutex_);
-    return subscriptions_.size();
+    return subscriptions_.size() - unsubscribedCount_;
+}
+
+void EventsManager::UnlinkUnsubscribed()
+{
+    if (unsubscribedCount_ != 0)
+    {
+        subscriptions_.remove_if([](const Subscription& s) { return s.unsubscribed; });
+        unsubscribedCount_ = 0;
+    }
 }
 
 void EventsManager::ReportFailedHandler(std::string_view eventTypeName, const std::source_location& emitter,
@@ -40,11 +70,25 @@ void EventsManager::Deliver(event::base& event, const void* eventType, std::stri
                             const std::source_location& location)
 {
     std::lock_guard lock(mutex_);
-    // A list iterator survives insertions and removals of other records, so
-    // handlers may change the list while the pass stands on their own record.
+    // Records stay linked until the outermost pass ends, even when they are
+    // unsubscribed meanwhile, and a list iterator survives insertions; so
+    // handlers may change the list while passes stand on any record.
+    struct PassEnd
+    {
+        EventsManager& bus;
+        ~PassEnd()
+        {
+            if (--bus.emissionDepth_ == 0)
+            {
+                bus.UnlinkUnsubscribed();
+            }
+        }
+    };
+    ++emissionDepth_;
+    const PassEnd passEnd{*this};
     for (auto it = subscriptions_.begin(); it != subscriptions_.end(); ++it)
     {
-        if (it->eventType != eventType)
+        if (it->eventType != eventType || it->unsubscribed)
         {
             continue;
         }

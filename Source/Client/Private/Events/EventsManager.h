@@ -25,28 +25,34 @@ namespace detail
 
     using EventDispatcher = void (*)(event::base& event, const HandlerPayload& handler);
 
-    // Unwraps the stored handler of an Event subscription and calls it.
+    // The four error lines of a handler payload that does not hold the
+    // handler type of the event being dispatched. Kept out of line so that
+    // the dispatchers stay small.
+    [[gnu::cold]] void ReportUnknownPayload(std::string_view eventTypeName, std::string_view storedTypeName,
+                                            const void* event);
+
+    // Unwraps the stored handler of an Event subscription and calls it where it
+    // is stored: the bus keeps a record, and so its handler, in place until no
+    // emission stands on it any more.
     template <typename Event>
     void DispatchEvent(event::base& event, const HandlerPayload& handler)
     {
         using Handler = std::function<void(Event&)>;
         const Handler* stored = handler.As<Handler>();
-        if (stored == nullptr)
+        if (stored == nullptr) [[unlikely]]
         {
-            LOG_ERROR("Unknown event handler payload. Don't know how to dispatch it");
-            LOG_ERROR("Trying to handle event of type {}", TypeName<Event>());
-            LOG_ERROR("Type stored in the payload: {}", handler.TypeNameOfValue());
-            LOG_ERROR("Event object: {}", fmt::ptr(&event));
+            ReportUnknownPayload(TypeName<Event>(), handler.TypeNameOfValue(), &event);
             return;
         }
-        Handler call = *stored;
-        call(static_cast<Event&>(event));
+        (*stored)(static_cast<Event&>(event));
     }
 }
 
 // Synchronous, typed event bus. One recursive lock covers every operation,
 // including the whole of an emission, so handlers may emit, subscribe and
-// unsubscribe other records on the same thread.
+// unsubscribe on the same thread. A record unsubscribed while an emission runs
+// is only marked, skipped from then on, and unlinked when the outermost
+// emission ends; so a handler may even unsubscribe itself.
 class EventsManager
 {
     friend class Singleton<EventsManager>;
@@ -70,6 +76,8 @@ public:
         Deliver(event, detail::EventTypeId<Event>(), TypeName<Event>(), location);
     }
 
+    // The records that are subscribed, not counting those only waiting to be
+    // unlinked.
     std::size_t SubscriptionCount();
 
 private:
@@ -81,6 +89,7 @@ private:
         const void* eventType;
         detail::EventDispatcher dispatcher;
         HandlerPayload handler;
+        bool unsubscribed = false;
     };
 
     EventsManager() = default;
@@ -93,8 +102,13 @@ private:
                  const std::source_location& location);
     static void ReportFailedHandler(std::string_view eventTypeName, const std::source_location& emitter,
                                     const Subscription& subscription);
+    void UnlinkUnsubscribed();
 
     std::recursive_mutex mutex_;
     std::uint32_t nextId_ = 0;
     std::list<Subscription> subscriptions_;
+    // Emissions in progress on the thread that holds the lock, nested ones
+    // included, and the records marked while they ran.
+    unsigned emissionDepth_ = 0;
+    std::size_t unsubscribedCount_ = 0;
 };

@@ -1,0 +1,82 @@
+#include "Shared/Public/LogLine.h"
+
+#include <fmt/chrono.h>
+
+#include <iterator>
+
+namespace
+{
+    constexpr std::string_view kConsoleStampColour = "\x1b[90m";
+    constexpr std::string_view kConsoleColourReset = "\x1b[39m";
+    constexpr std::size_t kStampSize = std::string_view("[HH:MM:SS.ffffff]").size();
+
+    void Append(fmt::memory_buffer& out, std::string_view text)
+    {
+        out.append(text.data(), text.data() + text.size());
+    }
+
+    // Writes `value` as `digits` decimal digits ending just before `end`.
+    void WriteDigits(char* end, long long value, int digits)
+    {
+        for (int i = 0; i < digits; ++i)
+        {
+            *--end = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    }
+}
+
+LogLine::LogLine(std::chrono::microseconds timeOfDay, std::string_view message)
+{
+    fmt::memory_buffer stamp;
+    AppendStamp(stamp, timeOfDay);
+    const std::string_view stampText(stamp.data(), stamp.size());
+
+    // The console line, then the plain line and its line feed.
+    Append(text_, kConsoleStampColour);
+    Append(text_, stampText);
+    Append(text_, kConsoleColourReset);
+    text_.push_back(' ');
+    Append(text_, message);
+    consoleSize_ = text_.size();
+
+    Append(text_, stampText);
+    text_.push_back(' ');
+    Append(text_, message);
+    text_.push_back('\n');
+}
+
+std::string_view LogLine::Console() const noexcept
+{
+    return {text_.data(), consoleSize_};
+}
+
+std::string_view LogLine::Plain() const noexcept
+{
+    const std::string_view plain = PlainWithLineFeed();
+    return plain.substr(0, plain.size() - 1);
+}
+
+std::string_view LogLine::PlainWithLineFeed() const noexcept
+{
+    return {text_.data() + consoleSize_, text_.size() - consoleSize_};
+}
+
+void LogLine::AppendStamp(fmt::memory_buffer& out, std::chrono::microseconds timeOfDay)
+{
+    using namespace std::chrono;
+    if (timeOfDay < microseconds::zero() || timeOfDay >= hours(24))
+    {
+        // Never a local time of day; written the way the format library
+        // writes any other duration.
+        fmt::format_to(std::back_inserter(out), "[{:%H:%M:%S}]", timeOfDay);
+        return;
+    }
+    char stamp[kStampSize] = {'[', 0, 0, ':', 0, 0, ':', 0, 0, '.', 0, 0, 0, 0, 0, 0, ']'};
+    const long long micros = timeOfDay.count();
+    WriteDigits(stamp + 3, micros / 3'600'000'000, 2);
+    WriteDigits(stamp + 6, micros / 60'000'000 % 60, 2);
+    WriteDigits(stamp + 9, micros / 1'000'000 % 60, 2);
+    WriteDigits(stamp + 16, micros % 1'000'000, 6);
+    out.append(stamp, stamp + kStampSize);
+}
