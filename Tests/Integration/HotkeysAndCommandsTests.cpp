@@ -72,6 +72,26 @@ namespace
         EXPECT_EQ(saves[1]["Ge_InventoryHotkeyEnabled"], true);
     }
 
+    TEST(ChatCommandsScenario, ASentLineClosesTheChatInput)
+    {
+        struct Case
+        {
+            const char* line;
+            std::vector<std::string> sent;
+        };
+        // Whoever handles the line, SA:MP or the client, the input is closed
+        // afterwards and the hotkeys take keys again.
+        const Case cases[] = {
+            {"hello", {"hello", "/battlepass"}},
+            {"/toggleinvhotkey", {"/battlepass"}},
+        };
+        for (const Case& c : cases)
+        {
+            const SimRun run(json{{"steps", {{{"samp_input_open", true}}, {{"chat", c.line}}, {{"key", kB}}}}});
+            EXPECT_EQ(SampCommands(run), c.sent) << c.line;
+        }
+    }
+
     TEST(HotkeysScenario, KeysSendTheirCommandsOnlyWhenNothingElseHasTheKeyboard)
     {
         struct Case

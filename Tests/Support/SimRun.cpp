@@ -7,12 +7,16 @@
 #include <fstream>
 #include <sstream>
 
-SimRun::SimRun(const nlohmann::json& scenario) : dir_(std::make_unique<TempDir>())
+SimRun::SimRun(const nlohmann::json& scenario) : SimRun(scenario, host::sim::MakeClientGlue())
+{
+}
+
+SimRun::SimRun(const nlohmann::json& scenario, const host::sim::ClientGlue& glue) : dir_(std::make_unique<TempDir>())
 {
     host::sim::RunOptions options;
     options.runDir = dir_->Path();
     options.echoConsole = false;
-    result_ = host::sim::Run(host::sim::ParseScenario(scenario), options, host::sim::MakeClientGlue());
+    result_ = host::sim::Run(host::sim::ParseScenario(scenario), options, glue);
 }
 
 int SimRun::ExitCode() const

@@ -15,6 +15,9 @@ class SimRun
 {
 public:
     explicit SimRun(const nlohmann::json& scenario);
+    // The same with other hand-overs between the simulated process and the
+    // system, for a test that stands in for a part of the system.
+    SimRun(const nlohmann::json& scenario, const host::sim::ClientGlue& glue);
 
     const host::sim::RunResult& Result() const noexcept
     {

@@ -9,7 +9,7 @@
 
 #include <exception>
 
-Client::Client() : frameHook_(game::kFrameRoutine)
+Client::Client() : frameHook_(game::functions::kFrameRoutine)
 {
 }
 
@@ -44,7 +44,7 @@ void Client::Terminate()
 
 void Client::InstallFrameHook()
 {
-    frameHook_.SetHandler([this](FunctionHook<game::signatures::FrameRoutine>::Original original) {
+    frameHook_.SetHandler([this](FrameHook::Original original) {
         OnGameFrame();
         original();
     });
@@ -54,7 +54,7 @@ void Client::InstallFrameHook()
 
 void Client::OnGameFrame()
 {
-    if (!sampReadyEmitted_ && SAMP::ReadGlobal(SAMP::kNetGame) != 0)
+    if (!sampReadyEmitted_ && SAMP::ReadGlobal(samp::globals::kNetGame) != 0)
     {
         sampReadyEmitted_ = true;
         LOG_DEBUG("SAMP is ready");

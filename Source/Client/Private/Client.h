@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Client/Private/Events/EventSubscriptionToken.h"
-#include "Host/Public/GameAddresses.h"
-#include "Host/Public/GameSignatures.h"
+#include "Host/Public/GameDescriptors.h"
 #include "Shared/Public/FunctionHook.h"
 #include "Shared/Public/Singleton.h"
 
@@ -54,10 +53,12 @@ private:
     void Initialize();
     void Terminate();
 
+    using FrameHook = FunctionHook<decltype(game::functions::kFrameRoutine)::Sig>;
+
     void InstallFrameHook();
 
     bool sampReadyEmitted_ = false;
-    FunctionHook<game::signatures::FrameRoutine> frameHook_;
+    FrameHook frameHook_;
     std::mutex taskQueueMutex_;
     std::vector<Task> taskQueue_;
 };

@@ -1,7 +1,6 @@
 #include "Client/Private/CommandLine.h"
 
 #include "Host/Public/Memory.h"
-#include "Host/Public/Modules.h"
 #include "Host/Public/System.h"
 #include "Shared/Public/Logger.h"
 #include "Shared/Public/String.h"
@@ -98,8 +97,10 @@ void CommandLine::Initialize()
     // The text lives in the game's memory for the rest of the process.
     sampCommandLineText_ = host::memory::AllocateText(sampCommandLine_);
 
-    const GameAddress kernel32 = host::modules::GetHandle(u"kernel32.dll");
-    getCommandLineHook_.SetTarget(host::modules::GetProcedure(kernel32, "GetCommandLineA"));
+    if (const auto getCommandLine = winapi::kGetCommandLineA.Resolve())
+    {
+        getCommandLineHook_.SetTarget(*getCommandLine);
+    }
     getCommandLineHook_.SetHandler([this](FunctionHook<GetCommandLineASignature>::Original) {
         return sampCommandLineText_;
     });

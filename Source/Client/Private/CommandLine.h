@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host/Public/Signature.h"
+#include "Host/Public/SystemFunction.h"
 #include "Shared/Public/FunctionHook.h"
 #include "Shared/Public/Singleton.h"
 
@@ -46,7 +46,7 @@ public:
     const std::string& SampCommandLine() const noexcept { return sampCommandLine_; }
 
 private:
-    using GetCommandLineASignature = host::Stdcall<GameAddress()>;
+    using GetCommandLineASignature = winapi::GetCommandLineA;
 
     CommandLine() = default;
     void Initialize();

@@ -1,32 +1,19 @@
 #include "Client/Private/GameWindow.h"
 
 #include "Client/Private/Client.h"
+#include "Client/Private/Game/SA/SA.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Hotkeys.h"
-#include "Host/Public/GameAddresses.h"
-#include "Host/Public/Memory.h"
-#include "Host/Public/SampOffsets.h"
 #include "Host/Public/Window.h"
 #include "Host/Public/WindowMessages.h"
 #include "Shared/Public/Logger.h"
-
-namespace
-{
-    // The main window as RenderWare's platform globals hold it.
-    GameAddress GameMainWindow()
-    {
-        const auto platform =
-            host::memory::Read<GameAddress>(game::kRsGlobal + game::kRsGlobalPlatformOffset);
-        return platform == 0 ? 0 : host::memory::Read<GameAddress>(platform);
-    }
-}
 
 void GameWindow::Initialize(GameAddress)
 {
     LOG_DEBUG("Initializing game window...");
     LOG_INFO("Game window initialized");
 
-    windowProcedureHook_.SetTarget(SAMP::Address(samp::functions::kWindowProcedure));
+    windowProcedureHook_.SetTarget(SAMP::Resolve(samp::functions::kWindowProcedure));
     windowProcedureHook_.SetHandler([this](WindowProcedureHook::Original original, GameAddress window,
                                            std::uint32_t message, std::uint32_t wParam, std::int32_t lParam) {
         return OnWindowMessage(original, window, message, wParam, lParam);
@@ -45,7 +32,7 @@ std::int32_t GameWindow::OnWindowMessage(WindowProcedureHook::Original original,
     case host::wm::kClose:
         Client::Exit();
     case host::wm::kSysKeyUp:
-        if (wParam == host::vk::kF4 && host::window::GetForegroundWindow() == GameMainWindow())
+        if (wParam == host::vk::kF4 && host::window::GetForegroundWindow() == SA::MainWindow())
         {
             Client::Exit();
         }

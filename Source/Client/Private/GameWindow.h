@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
-#include "Host/Public/GameSignatures.h"
+#include "Host/Public/SampDescriptors.h"
 #include "Shared/Public/FunctionHook.h"
 #include "Shared/Public/Singleton.h"
 
@@ -16,7 +16,7 @@ class GameWindow
     friend class Singleton<GameWindow>;
 
 public:
-    using WindowProcedureHook = FunctionHook<samp::signatures::WindowProcedure>;
+    using WindowProcedureHook = FunctionHook<decltype(samp::functions::kWindowProcedure)::Sig>;
 
     bool IsActive() const noexcept
     {

@@ -2,13 +2,12 @@
 
 #include "Client/Private/ChatCommands.h"
 #include "Client/Private/Compat/SAMPFUNCS/SampfuncsConsole.h"
+#include "Client/Private/Game/SA/SA.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Settings.h"
 #include "Client/Private/UI/CEFUI.h"
 #include "Client/Private/UI/ChatSubmission.h"
-#include "Host/Public/GameAddresses.h"
 #include "Host/Public/Input.h"
-#include "Host/Public/Memory.h"
 #include "Host/Public/WindowMessages.h"
 
 namespace
@@ -83,22 +82,7 @@ std::pair<bool, std::int32_t> Hotkeys::OnWindowMessage(std::uint32_t message, st
 
 bool Hotkeys::MayHandleKeys() const
 {
-    if (host::memory::Read<std::uint8_t>(game::kMenuManager + game::kMenuManagerMenuOpenOffset) != 0)
-    {
-        return false;
-    }
-    const GameAddress cmdWindow = SAMP::ReadGlobal(SAMP::kCmdWindow);
-    const GameAddress dialog = SAMP::ReadGlobal(SAMP::kDialog);
-    if (cmdWindow == 0 || dialog == 0)
-    {
-        return false;
-    }
-    if (host::memory::Read<std::uint32_t>(cmdWindow + SAMP::PerBuildValue(samp::members::kCmdWindowInputOpen)) != 0 ||
-        host::memory::Read<std::uint32_t>(dialog + SAMP::PerBuildValue(samp::members::kDialogActive)) != 0)
-    {
-        return false;
-    }
-    return !IsSampfuncsConsoleOpen();
+    return !SA::IsMenuOpen() && !SAMP::IsChatInputOrDialogOpen() && !IsSampfuncsConsoleOpen();
 }
 
 bool Hotkeys::OnSwitchableKey(const SwitchableHotkey& hotkey, bool& hintPending)

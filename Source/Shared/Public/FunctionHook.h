@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Public/Code.h"
+#include "Host/Public/GameFunction.h"
 #include "Host/Public/Hooks.h"
 #include "Host/Public/Memory.h"
 
@@ -29,12 +30,18 @@ public:
 
     FunctionHook() = default;
     explicit FunctionHook(GameAddress target) : target_(target) {}
+    explicit FunctionHook(const host::GameFunction<Sig>& function) : target_(function.address) {}
     FunctionHook(const FunctionHook&) = delete;
     FunctionHook& operator=(const FunctionHook&) = delete;
 
     void SetTarget(GameAddress target)
     {
         target_ = target;
+    }
+
+    void SetTarget(const host::GameFunction<Sig>& function)
+    {
+        target_ = function.address;
     }
 
     void SetHandler(Handler handler)
@@ -200,3 +207,6 @@ private:
     std::optional<host::hooks::InstalledHook> hook_;
     bool installed_ = false;
 };
+
+template <typename Sig>
+FunctionHook(const host::GameFunction<Sig>&) -> FunctionHook<Sig>;

@@ -8,6 +8,17 @@
 
 namespace patch
 {
+    namespace
+    {
+        bool WriteRelative(std::uint8_t opcode, GameAddress address, GameAddress target)
+        {
+            std::array<std::uint8_t, host::opcodes::kRelativeLength> instruction{opcode};
+            const std::uint32_t displacement = target - (address + host::opcodes::kRelativeLength);
+            std::memcpy(instruction.data() + 1, &displacement, sizeof(displacement));
+            return WriteBytes(address, instruction);
+        }
+    }
+
     bool WriteBytes(GameAddress address, std::span<const std::uint8_t> bytes)
     {
         if (bytes.empty())
@@ -25,22 +36,34 @@ namespace patch
         return true;
     }
 
+    bool WriteByte(GameAddress address, std::uint8_t value)
+    {
+        return Write<std::uint8_t>(address, value);
+    }
+
     bool FillWithNop(GameAddress address, std::size_t count)
     {
-        const std::vector<std::uint8_t> nops(count, 0x90);
+        const std::vector<std::uint8_t> nops(count, host::opcodes::kNop);
         return WriteBytes(address, nops);
     }
 
     bool WriteCall(GameAddress address, GameAddress target)
     {
-        std::array<std::uint8_t, 5> call{0xE8};
-        const std::uint32_t displacement = target - (address + 5);
-        std::memcpy(call.data() + 1, &displacement, sizeof(displacement));
-        return WriteBytes(address, call);
+        return WriteRelative(host::opcodes::kCallRelative, address, target);
     }
 
-    bool WriteByte(GameAddress address, std::uint8_t value)
+    bool WriteJump(GameAddress address, GameAddress target)
     {
-        return WriteBytes(address, std::span<const std::uint8_t>(&value, 1));
+        return WriteRelative(host::opcodes::kJumpRelative, address, target);
+    }
+
+    bool WriteAddress(GameAddress address, GameAddress value)
+    {
+        return Write<GameAddress>(address, value);
+    }
+
+    std::optional<GameAddress> ReadCallTarget(GameAddress site)
+    {
+        return host::code::ReadCallTarget(site);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace
 {
     using Add = host::Stdcall<int(int, int)>;
@@ -17,7 +19,7 @@ namespace
         void SetUp() override
         {
             host::sim::MapGameMemory();
-            host::sim::DefineFunction<Add>(kTarget, [this](int a, int b) {
+            host::sim::DefineFunction(kTarget, [this](int a, int b) {
                 ++originalCalls;
                 return a + b;
             });
@@ -25,10 +27,10 @@ namespace
 
         int CallTarget(int a, int b)
         {
-            return host::code::Call<Add>(kTarget, a, b);
+            return kTarget.Call(a, b);
         }
 
-        static constexpr GameAddress kTarget = 0x401230;
+        static constexpr host::GameFunction<Add> kTarget{0x401230};
         int originalCalls = 0;
     };
 
@@ -85,12 +87,12 @@ namespace
         EXPECT_FALSE(noTarget.Install());
 
         // Data pages of the game: the hook is refused and the code stays as it was.
-        constexpr GameAddress kData = 0xB00000;
-        host::sim::DefineFunction<Add>(kData, [](int a, int b) { return a * b; });
+        constexpr host::GameFunction<Add> kData{0xB00000};
+        host::sim::DefineFunction(kData, [](int a, int b) { return a * b; });
         FunctionHook<Add> onData(kData);
         onData.SetHandler([](FunctionHook<Add>::Original, int, int) { return 0; });
         EXPECT_FALSE(onData.Install());
-        EXPECT_EQ(host::code::Call<Add>(kData, 3, 4), 12);
+        EXPECT_EQ(kData.Call(3, 4), 12);
 
         // No code at an executable address: the kit refuses.
         FunctionHook<Add> nothingThere(0x402000);
@@ -99,8 +101,8 @@ namespace
 
     TEST_F(FunctionHookTest, ThiscallHandlersGetTheObjectFirst)
     {
-        constexpr GameAddress kMethod = 0x401300;
-        host::sim::DefineFunction<Method>(kMethod, [](GameAddress self, int value) {
+        constexpr host::GameFunction<Method> kMethod{0x401300};
+        host::sim::DefineFunction(kMethod, [](GameAddress self, int value) {
             return static_cast<int>(self) + value;
         });
         FunctionHook<Method> hook(kMethod);
@@ -108,6 +110,21 @@ namespace
             return original(self + 1, value) * 10;
         });
         ASSERT_TRUE(hook.Install());
-        EXPECT_EQ(host::code::Call<Method>(kMethod, 100u, 2), 1030);
+        EXPECT_EQ(kMethod.Call(100u, 2), 1030);
+    }
+
+    TEST_F(FunctionHookTest, ADescribedFunctionIsHookedAtItsAddress)
+    {
+        FunctionHook hook(kTarget);
+        static_assert(std::is_same_v<decltype(hook), FunctionHook<Add>>);
+        EXPECT_EQ(hook.Target(), kTarget.address);
+        hook.SetHandler([](FunctionHook<Add>::Original original, int a, int b) { return original(a, b) * 100; });
+        ASSERT_TRUE(hook.Install());
+        EXPECT_EQ(CallTarget(2, 3), 500);
+        EXPECT_EQ(originalCalls, 1);
+
+        FunctionHook<Add> later;
+        later.SetTarget(kTarget);
+        EXPECT_EQ(later.Target(), kTarget.address);
     }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Host/Public/Exceptions.h"
-#include "Host/Public/GameAddresses.h"
-#include "Host/Public/GameSignatures.h"
+#include "Host/Public/GameDescriptors.h"
 #include "Shared/Public/FunctionHook.h"
 #include "Shared/Public/Singleton.h"
 
@@ -27,9 +26,9 @@ public:
     [[noreturn]] static void ReportException(const host::seh::ExceptionPointers& pointers);
 
 private:
-    using WinMainHook = FunctionHook<game::signatures::WinMain>;
+    using WinMainHook = FunctionHook<decltype(game::functions::kWinMain)::Sig>;
 
-    CrashHandler() : winMainHook_(game::kWinMain) {}
+    CrashHandler() : winMainHook_(game::functions::kWinMain) {}
     void Initialize();
     void Terminate();
 

@@ -1,6 +1,6 @@
 #include "Client/Private/Crashes/CrashReport.h"
 
-#include "Host/Public/Code.h"
+#include "Host/Public/MethodSlot.h"
 #include "Host/Public/Memory.h"
 #include "Host/Public/Modules.h"
 #include "Host/Public/Symbols.h"
@@ -38,8 +38,7 @@ namespace
     constexpr GameAddress kTypeDescriptorName = 8;
 
     // std::exception's method table: slot 0 the destructor, slot 1 what().
-    constexpr GameAddress kWhatSlot = 4;
-    using WhatFunction = host::Thiscall<GameAddress(GameAddress)>;
+    constexpr host::MethodSlot<host::Thiscall<GameAddress(GameAddress)>> kWhat{1};
 
     // Bounds for what a corrupted throw information could make us walk.
     constexpr std::int32_t kMaxCatchableTypes = 64;
@@ -129,9 +128,7 @@ namespace
     bool CallWhat(GameAddress object, std::string& text)
     {
         return host::seh::Guard([&] {
-            const GameAddress methodTable = host::memory::Read<GameAddress>(object);
-            const GameAddress what = host::memory::Read<GameAddress>(methodTable + kWhatSlot);
-            const GameAddress result = host::code::Call<WhatFunction>(what, object);
+            const GameAddress result = kWhat.Call(object);
             ReadText(result, kMaxWhatLength, text);
         });
     }

@@ -1,6 +1,6 @@
 #include "Client/Private/Crashes/ModelInfoWatcher.h"
 
-#include "Host/Public/GameAddresses.h"
+#include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
 #include "Shared/Public/GameAddressFormat.h"
 #include "Shared/Public/Logger.h"
@@ -63,7 +63,7 @@ host::seh::Disposition ModelInfoWatcher::OnException(host::seh::ExceptionPointer
                 {
                     // Written the way the C runtime's printf renders "%p" in the
                     // 32-bit game: eight upper-case hexadecimal digits.
-                    const auto index = static_cast<std::int32_t>((access.address - game::kModelInfoPointers) / 4);
+                    const auto index = static_cast<std::int32_t>((access.address - game::data::kModelInfoPointers.address) / 4);
                     LOG_TRACE("ms_modelInfoPtrs[{}] = {:08X}, {:08X}", index,
                               host::memory::Read<std::uint32_t>(access.address), access.instruction);
                 }

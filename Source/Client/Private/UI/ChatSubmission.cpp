@@ -2,29 +2,43 @@
 
 #include "Client/Private/ChatCommands.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
-#include "Host/Public/Code.h"
-#include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
 
+namespace
+{
+    // SA:MP sends what its command window's edit box holds, so the text goes
+    // there first. SA:MP reads it from the game's memory.
+    void SendThroughSamp(GameAddress cmdWindow, std::string_view ansiText)
+    {
+        const GameAddress editBox = SAMP::Resolve(samp::members::kCmdWindowEditBox).Read(cmdWindow);
+        if (editBox == 0)
+        {
+            return;
+        }
+        const GameAddress buffer = host::memory::AllocateText(ansiText);
+        if (buffer == 0)
+        {
+            return;
+        }
+        SAMP::Resolve(samp::functions::kEditBoxSetText).Call(editBox, buffer, false);
+        host::memory::Free(buffer);
+        SAMP::Resolve(samp::functions::kCmdWindowProcessInput).Call(cmdWindow);
+    }
+}
 
 void ChatSubmission::Send(std::string_view ansiText)
 {
-    if (Singleton<ChatCommands>::IsInitialized() && Singleton<ChatCommands>::Get().OfferTypedText(ansiText))
-    {
-        return;
-    }
-    const GameAddress cmdWindow = SAMP::ReadGlobal(SAMP::kCmdWindow);
+    const bool clientCommand =
+        Singleton<ChatCommands>::IsInitialized() && Singleton<ChatCommands>::Get().OfferTypedText(ansiText);
+    const GameAddress cmdWindow = SAMP::ReadGlobal(samp::globals::kCmdWindow);
     if (cmdWindow == 0)
     {
         return;
     }
-    // SA:MP reads the text from the game's memory.
-    const GameAddress buffer = host::memory::AllocateText(ansiText);
-    if (buffer == 0)
+    if (!clientCommand)
     {
-        return;
+        SendThroughSamp(cmdWindow, ansiText);
     }
-    host::code::Call<samp::signatures::ProcessCommandInput>(SAMP::Address(samp::functions::kCmdWindowProcessInput),
-                                                             cmdWindow, buffer);
-    host::memory::Free(buffer);
+    // Whatever handled the line, the chat input is closed afterwards.
+    SAMP::Resolve(samp::functions::kCmdWindowClose).Call(cmdWindow);
 }

@@ -4,7 +4,7 @@
 
 // Where a line of chat text goes once the player (or a hotkey) sends it:
 // client commands first, then SA:MP's command window, which sends commands
-// and chat to the server.
+// and chat to the server. The chat input is closed afterwards.
 class ChatSubmission
 {
 public:

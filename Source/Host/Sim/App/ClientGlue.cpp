@@ -19,9 +19,15 @@ namespace host::sim
     ClientGlue MakeClientGlue()
     {
         ClientGlue glue;
+        // The loader's notifications, as velmora.dll's DllMain passes them on:
+        // the way in for a DLL, not a shortcut.
         glue.dll.processAttach = [] { RunStartup(); };
         glue.dll.processDetach = [](bool processTerminating) { RunShutdown(processTerminating); };
+        // Goes when the patches manager's window patch (at the game's window
+        // creation call site) calls GameWindow itself.
         glue.windowCreated = [](GameAddress window) { Singleton<GameWindow>::Initialize(window); };
+        // Goes when the server interfaces' bridge posts its work to the game
+        // thread from the browser engine's threads.
         glue.postTask = [](const std::string& text, const std::string& then) {
             Singleton<Client>::Get().RunInGameThread([text, then] {
                 LOG_INFO("{}", text);
@@ -31,7 +37,11 @@ namespace host::sim
                 }
             });
         };
+        // Goes when the chat window's input line sends what the player types
+        // (its Enter key, through the patched call in SA:MP's message handling).
         glue.submitChat = [](const std::string& ansiText) { ChatSubmission::Send(ansiText); };
+        // Faults put into the crash paths on purpose. No subsystem raises them
+        // at will, so this stays as the scenarios' way to reach those paths.
         glue.clientStep = [](const std::string& kind, const nlohmann::json& value) {
             if (kind == "manual_crash")
             {
@@ -52,6 +62,8 @@ namespace host::sim
                 ImGui::GetIO();
             }
         };
+        // Goes when the user interface controller opens its main browser
+        // "UI/Main" once the browser engine reports readiness.
         glue.attachUiPage = [] {
             // Until the web interface itself is part of the client, the page
             // calls go to a page that records them.
@@ -61,6 +73,7 @@ namespace host::sim
             }
             Singleton<CEFUI>::Get().SetBrowser(std::make_shared<TraceBrowser>("UI/Main"));
         };
+        // Watches the event bus for the trace; it stands in for no subsystem.
         glue.traceEvents = [] {
             if (Singleton<EventsManager>::IsInitialized())
             {

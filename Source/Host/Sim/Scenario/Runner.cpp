@@ -1,9 +1,8 @@
 #include "Host/Sim/Scenario/Runner.h"
 
-#include "Host/Public/GameAddresses.h"
+#include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Code.h"
 #include "Host/Public/CodePage.h"
-#include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
 #include "Host/Sim/World/FakeGame.h"
 #include "Host/Sim/World/FakeKernel32.h"
@@ -100,7 +99,7 @@ namespace host::sim
                 const auto count = value.get<std::uint64_t>();
                 for (std::uint64_t i = 0; i < count; ++i)
                 {
-                    code::Call<game::signatures::FrameRoutine>(game::kFrameRoutine);
+                    game::functions::kFrameRoutine.Call();
                 }
                 trace::Record({{"type", "frames"}, {"count", count}, {"total", FakeGame::Instance().FramesRun()}});
             }
@@ -110,9 +109,8 @@ namespace host::sim
             }
             else if (kind == "message")
             {
-                code::Call<samp::signatures::WindowProcedure>(
-                    samp.WindowProcedure(), FakeGame::Instance().MainWindow(), value.value("msg", 0u),
-                    value.value("wparam", 0u), value.value("lparam", 0));
+                samp.WindowProcedure().Call(FakeGame::Instance().MainWindow(), value.value("msg", 0u),
+                                            value.value("wparam", 0u), value.value("lparam", 0));
             }
             else if (kind == "foreground")
             {
@@ -131,9 +129,8 @@ namespace host::sim
                 const auto key = value.get<std::uint32_t>();
                 const auto send = [&](bool down) {
                     Process::Current().SetKeyDown(key, down);
-                    code::Call<samp::signatures::WindowProcedure>(samp.WindowProcedure(),
-                                                                  FakeGame::Instance().MainWindow(),
-                                                                  down ? kWmKeyDown : kWmKeyUp, key, 0);
+                    samp.WindowProcedure().Call(FakeGame::Instance().MainWindow(), down ? kWmKeyDown : kWmKeyUp,
+                                                key, 0);
                 };
                 if (kind != "key_up")
                 {
@@ -158,8 +155,7 @@ namespace host::sim
             }
             else if (kind == "menu")
             {
-                memory::Write<std::uint8_t>(game::kMenuManager + game::kMenuManagerMenuOpenOffset, value.get<bool>() ? 1 : 0);
-                trace::Record({{"type", "menu"}, {"open", value.get<bool>()}});
+                FakeGame::Instance().SetMenuOpen(value.get<bool>());
             }
             else if (kind == "raise" || kind == "throw_cpp")
             {
@@ -268,8 +264,7 @@ namespace host::sim
 
                 // What the C runtime does around the game's WinMain.
                 const GameAddress commandLine = memory::AllocateText(scenario.commandLine);
-                const int result =
-                    code::Call<game::signatures::WinMain>(game::kWinMain, game::kImageBase, 0u, commandLine, 1);
+                const int result = game::functions::kWinMain.Call(game::kImageBase, 0u, commandLine, 1);
                 process.Exit(static_cast<std::uint32_t>(result), true);
             }
             catch (const StructuredException& exception)

@@ -2,6 +2,7 @@
 
 #include "Host/Public/Code.h"
 #include "Host/Public/GameAddress.h"
+#include "Host/Public/GameFunction.h"
 #include "Host/Public/Signature.h"
 
 #include <any>
@@ -30,5 +31,12 @@ namespace host::sim
     void DefineFunction(GameAddress address, std::function<typename Sig::Function> function)
     {
         PlaceCode(address, CodeEntry{SignatureId<Sig>(), std::make_shared<const std::any>(std::move(function))});
+    }
+
+    // Places the body of a described function at its address.
+    template <typename Sig>
+    void DefineFunction(const GameFunction<Sig>& function, std::function<typename Sig::Function> body)
+    {
+        DefineFunction<Sig>(function.address, std::move(body));
     }
 }

@@ -1,15 +1,39 @@
 #include "Host/Sim/World/FakeGame.h"
 
-#include "Host/Public/GameAddresses.h"
-#include "Host/Public/GameSignatures.h"
+#include "Host/Public/GameDescriptors.h"
+#include "Host/Public/GameStructures.h"
 #include "Host/Public/Memory.h"
-#include "Host/Sim/World/CodeRegistry.h"
-#include "Host/Sim/World/AddressSpace.h"
-#include "Host/Sim/World/Process.h"
+#include "Host/Public/SystemFunction.h"
 #include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/AddressSpace.h"
+#include "Host/Sim/World/CallSites.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeUser32.h"
+#include "Host/Sim/World/Process.h"
+
+#include <array>
+#include <cstring>
+#include <span>
 
 namespace host::sim
 {
+    namespace
+    {
+        constexpr std::string_view kWindowClass = "Grand theft auto San Andreas";
+        constexpr std::string_view kWindowTitle = "GTA: San Andreas";
+        constexpr std::uint32_t kWindowStyle = 0x80000000; // WS_POPUP
+        constexpr std::int32_t kWindowWidth = 640;
+        constexpr std::int32_t kWindowHeight = 480;
+
+        // Bytes of the game's code, as the image file holds them.
+        void WriteCode(GameAddress address, std::span<const std::uint8_t> bytes)
+        {
+            const auto previous = memory::Protect(address, bytes.size(), memory::kExecuteReadWrite);
+            memory::WriteBytes(address, bytes.data(), bytes.size());
+            memory::Protect(address, bytes.size(), previous.value_or(memory::kExecuteRead));
+        }
+    }
+
     FakeGame& FakeGame::Instance()
     {
         static FakeGame gameInstance;
@@ -20,19 +44,34 @@ namespace host::sim
     {
         callbacks_ = std::move(callbacks);
         MapGameMemory();
-        DefineFunction<game::signatures::WinMain>(
-            game::kWinMain, [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
-                return WinMain(instance, previous, commandLine, show);
-            });
-        DefineFunction<game::signatures::FrameRoutine>(game::kFrameRoutine, [this] { ++frames_; });
+        InstallUser32();
+        LayOutCode();
+        DefineFunction(game::functions::kWinMain,
+                       [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
+                           return WinMain(instance, previous, commandLine, show);
+                       });
+        DefineFunction(game::functions::kFrameRoutine, [this] { ++frames_; });
+    }
+
+    void FakeGame::LayOutCode()
+    {
+        // The loader binds the game's import of CreateWindowExA ...
+        const auto createWindow = winapi::kCreateWindowExA.Resolve();
+        memory::Write<GameAddress>(kCreateWindowExAImport, createWindow ? createWindow->address : 0);
+        // ... which the window creation calls through: call dword ptr [import].
+        std::array<std::uint8_t, opcodes::kCallThroughMemoryLength> call{opcodes::kIndirectGroup,
+                                                                          opcodes::kCallThroughMemory};
+        std::memcpy(call.data() + 2, &kCreateWindowExAImport, sizeof(GameAddress));
+        WriteCode(game::sites::kCreateMainWindow.address, call);
     }
 
     int FakeGame::WinMain(GameAddress, GameAddress, GameAddress, int)
     {
         trace::Record({{"type", "winmain"}});
-        if (callbacks_.createWindow)
+        if (callbacks_.createWindow && !CreateMainWindow())
         {
-            CreateMainWindow();
+            // The game cannot go on without its window.
+            return 0;
         }
         if (callbacks_.mainLoop)
         {
@@ -41,19 +80,40 @@ namespace host::sim
         return 0;
     }
 
-    void FakeGame::CreateMainWindow()
+    bool FakeGame::CreateMainWindow()
     {
-        // RsGlobal.ps points at the platform record whose first field is the window.
-        const GameAddress platform = memory::Allocate(memory::kPageSize, memory::kReadWrite);
-        window_ = kMainWindowHandle;
-        memory::Write<GameAddress>(platform, window_);
-        memory::Write<GameAddress>(game::kRsGlobal + game::kRsGlobalPlatformOffset, platform);
+        // RsGlobal.ps points at the platform record, which holds the window.
+        const GameAddress platform = memory::Allocate(sizeof(game::PsGlobal), memory::kReadWrite);
+        game::RsGlobal skeleton = game::data::kRsGlobal.Read();
+        skeleton.platform = platform;
+        game::data::kRsGlobal.Write(skeleton);
+
+        const GameAddress className = memory::AllocateText(kWindowClass);
+        const GameAddress title = memory::AllocateText(kWindowTitle);
+        window_ = RunCallSite(game::sites::kCreateMainWindow, 0u, className, title, kWindowStyle, 0, 0, kWindowWidth,
+                              kWindowHeight, 0u, 0u, game::kImageBase, 0u);
+        if (window_ == 0)
+        {
+            trace::Record({{"type", "window_failed"}});
+            return false;
+        }
+        game::PsGlobal platformRecord = memory::Read<game::PsGlobal>(platform);
+        platformRecord.window = window_;
+        platformRecord.instance = game::kImageBase;
+        memory::Write(platform, platformRecord);
+
         Process::Current().gameWindow = window_;
-        Process::Current().foregroundWindow = window_;
         trace::Record({{"type", "window_created"}, {"hwnd", window_}});
         if (callbacks_.windowCreated)
         {
             callbacks_.windowCreated(window_);
         }
+        return true;
+    }
+
+    void FakeGame::SetMenuOpen(bool open)
+    {
+        game::members::kMenuManagerMenuActive.Write(game::objects::kMenuManager, open ? 1 : 0);
+        trace::Record({{"type", "menu"}, {"open", open}});
     }
 }

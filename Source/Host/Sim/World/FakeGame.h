@@ -6,7 +6,8 @@
 #include <functional>
 
 // The simulated game executable: WinMain, the frame routine, the main window
-// and the RenderWare globals that hold it.
+// and the RenderWare globals that hold it, the menu manager, and the code
+// bytes of the call sites the client patches.
 namespace host::sim
 {
     class FakeGame
@@ -23,7 +24,8 @@ namespace host::sim
 
         static FakeGame& Instance();
 
-        // Maps the image and places the game's functions at their addresses.
+        // Maps the image, binds its imports, lays out the bytes of its call
+        // sites and places the game's functions at their addresses.
         void Install(Callbacks callbacks);
 
         // What the game's frame routine has run so far.
@@ -37,12 +39,19 @@ namespace host::sim
             return window_;
         }
 
-        static constexpr GameAddress kMainWindowHandle = 0x000B0010;
+        // The front-end menu is (not) active.
+        void SetMenuOpen(bool open);
+
         static constexpr GameAddress kOtherWindowHandle = 0x000C0020;
+
+        // The game's import address table entry of CreateWindowExA, through
+        // which its window creation calls.
+        static constexpr GameAddress kCreateWindowExAImport = 0x8581C4;
 
     private:
         int WinMain(GameAddress instance, GameAddress previous, GameAddress commandLine, int show);
-        void CreateMainWindow();
+        void LayOutCode();
+        bool CreateMainWindow();
 
         Callbacks callbacks_;
         std::uint64_t frames_ = 0;

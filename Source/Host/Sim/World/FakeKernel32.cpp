@@ -2,7 +2,7 @@
 
 #include "Host/Public/CodePage.h"
 #include "Host/Public/Memory.h"
-#include "Host/Public/Signature.h"
+#include "Host/Public/SystemFunction.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/SimModules.h"
@@ -18,11 +18,13 @@ namespace host::sim
 
     void InstallKernel32(const std::u16string& commandLine)
     {
+        const host::SystemFunction<winapi::GetCommandLineA>& getCommandLine = winapi::kGetCommandLineA;
         MapModuleImage(kKernel32Base, kKernel32Size, 0x10000);
-        AddModule(u"kernel32.dll", kKernel32Base, kKernel32Size, "C:\\Windows\\SysWOW64\\kernel32.dll");
+        AddModule(std::u16string(getCommandLine.module), kKernel32Base, kKernel32Size,
+                  "C:\\Windows\\SysWOW64\\kernel32.dll");
 
         const GameAddress text = memory::AllocateText(codepage::WideToAnsi(commandLine));
-        DefineFunction<Stdcall<GameAddress()>>(kGetCommandLineA, [text] { return text; });
-        AddExport(kKernel32Base, "GetCommandLineA", kGetCommandLineA);
+        DefineFunction<winapi::GetCommandLineA>(kGetCommandLineA, [text] { return text; });
+        AddExport(kKernel32Base, std::string(getCommandLine.name), kGetCommandLineA);
     }
 }

@@ -1,13 +1,12 @@
 #include "Host/Sim/World/FakeSamp.h"
 
 #include "Host/Public/CodePage.h"
-#include "Host/Public/GameSignatures.h"
 #include "Host/Public/Memory.h"
-#include "Host/Public/Modules.h"
-#include "Host/Public/SampOffsets.h"
-#include "Host/Sim/World/CodeRegistry.h"
-#include "Host/Sim/World/AddressSpace.h"
+#include "Host/Public/PeImage.h"
+#include "Host/Public/SystemFunction.h"
 #include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/AddressSpace.h"
+#include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/WideText.h"
 
 namespace host::sim
@@ -16,6 +15,7 @@ namespace host::sim
     {
         constexpr std::uint32_t kNtHeadersOffset = 0x80;
         constexpr std::uint32_t kNetGameObjectSize = 0x1000;
+        constexpr std::uint16_t kDllCharacteristics = 0x2102; // executable, 32-bit, DLL
     }
 
     FakeSamp& FakeSamp::Instance()
@@ -51,77 +51,86 @@ namespace host::sim
     {
         // Just the fields a loader and a reader of the entry point look at.
         SetPageProtection(base_, memory::kPageSize, memory::kReadWrite);
-        memory::Write<std::uint16_t>(base_, 0x5A4D); // "MZ"
+        pe::DosHeader dos{};
+        dos.magic = pe::kDosMagic;
         // A damaged image may point its NT headers anywhere.
-        memory::Write<std::uint32_t>(base_ + 0x3C, ntHeadersOffset);
-        if (ntHeadersOffset != kNtHeadersOffset)
+        dos.ntHeadersOffset = ntHeadersOffset;
+        memory::Write(base_, dos);
+        if (ntHeadersOffset == kNtHeadersOffset)
         {
-            SetPageProtection(base_, memory::kPageSize, memory::kReadOnly);
-            return;
+            pe::NtHeaders32 nt{};
+            nt.signature = pe::kNtSignature;
+            nt.file.machine = pe::kMachineI386;
+            nt.file.sizeOfOptionalHeader = sizeof(pe::OptionalHeader32);
+            nt.file.characteristics = kDllCharacteristics;
+            nt.optional.magic = pe::kOptionalHeader32Magic;
+            nt.optional.addressOfEntryPoint = entryPoint;
+            nt.optional.imageBase = base_;
+            nt.optional.sizeOfImage = kSampImageSize;
+            memory::Write(base_ + ntHeadersOffset, nt);
         }
-        const GameAddress nt = base_ + kNtHeadersOffset;
-        memory::Write<std::uint32_t>(nt, 0x00004550);      // "PE\0\0"
-        memory::Write<std::uint16_t>(nt + 0x04, 0x014C);   // i386
-        memory::Write<std::uint16_t>(nt + 0x14, 0xE0);     // size of the optional header
-        memory::Write<std::uint16_t>(nt + 0x16, 0x2102);   // executable, 32-bit, DLL
-        memory::Write<std::uint16_t>(nt + 0x18, 0x010B);   // PE32
-        memory::Write<std::uint32_t>(nt + 0x28, entryPoint);
-        memory::Write<std::uint32_t>(nt + 0x34, base_);    // image base
-        memory::Write<std::uint32_t>(nt + 0x50, kSampImageSize);
         SetPageProtection(base_, memory::kPageSize, memory::kReadOnly);
     }
 
     void FakeSamp::DefineFunctions()
     {
-        // The command window's handling of entered text: commands and chat go
-        // to the server from here.
-        DefineFunction<samp::signatures::ProcessCommandInput>(
-            base_ + samp::functions::kCmdWindowProcessInput[build_], [](GameAddress, GameAddress text) {
-                trace::Record(
-                    {{"type", "samp_command"}, {"text", ToUtf8(codepage::AnsiToWide(memory::ReadText(text)))}});
-            });
-        DefineFunction<samp::signatures::WindowProcedure>(
-            WindowProcedure(), [](GameAddress window, std::uint32_t message, std::uint32_t wParam, std::int32_t lParam) {
-                trace::Record({{"type", "samp_wndproc"},
-                               {"hwnd", window},
-                               {"msg", message},
-                               {"wparam", wParam},
-                               {"lparam", lParam}});
-                return 0;
-            });
+        const samp::Module module = Module();
+        // The edit box of the command window keeps the text it is given.
+        DefineFunction(samp::functions::kEditBoxSetText.Resolve(module), [this](GameAddress, GameAddress text, bool) {
+            editBoxText_ = memory::ReadText(text);
+        });
+        // The command window sends what its edit box holds: commands and chat
+        // go to the server from here.
+        DefineFunction(samp::functions::kCmdWindowProcessInput.Resolve(module), [this](GameAddress) {
+            trace::Record({{"type", "samp_command"}, {"text", ToUtf8(codepage::AnsiToWide(editBoxText_))}});
+        });
+        DefineFunction(samp::functions::kCmdWindowClose.Resolve(module), [module](GameAddress cmdWindow) {
+            samp::members::kCmdWindowInputOpen.Resolve(module).Write(cmdWindow, 0);
+        });
+        DefineFunction(WindowProcedure(), [](GameAddress window, std::uint32_t message, std::uint32_t wParam,
+                                             std::int32_t lParam) {
+            trace::Record({{"type", "samp_wndproc"},
+                           {"hwnd", window},
+                           {"msg", message},
+                           {"wparam", wParam},
+                           {"lparam", lParam}});
+            return 0;
+        });
     }
 
     void FakeSamp::ReadCommandLine()
     {
         // SA:MP takes its server, port, nickname and password from the
         // process's ANSI command line.
-        const GameAddress kernel32 = modules::GetHandle(u"kernel32.dll");
-        const GameAddress getCommandLine = modules::GetProcedure(kernel32, "GetCommandLineA");
-        if (getCommandLine == 0)
+        const auto getCommandLine = winapi::kGetCommandLineA.Resolve();
+        if (!getCommandLine)
         {
             return;
         }
-        const std::string ansi = memory::ReadText(code::Call<Stdcall<GameAddress()>>(getCommandLine));
+        const std::string ansi = memory::ReadText(getCommandLine->Call());
         trace::Record({{"type", "samp_command_line"}, {"text", ToUtf8(codepage::AnsiToWide(ansi))}});
     }
 
     void FakeSamp::CreateObjects()
     {
+        const samp::Module module = Module();
         cmdWindowObject_ = memory::Allocate(0x2000, memory::kReadWrite);
+        editBoxObject_ = memory::Allocate(memory::kPageSize, memory::kReadWrite);
         dialogObject_ = memory::Allocate(memory::kPageSize, memory::kReadWrite);
-        memory::Write<GameAddress>(base_ + samp::globals::kCmdWindow[build_], cmdWindowObject_);
-        memory::Write<GameAddress>(base_ + samp::globals::kDialog[build_], dialogObject_);
+        samp::members::kCmdWindowEditBox.Resolve(module).Write(cmdWindowObject_, editBoxObject_);
+        samp::globals::kCmdWindow.Resolve(module).Write(cmdWindowObject_);
+        samp::globals::kDialog.Resolve(module).Write(dialogObject_);
     }
 
     void FakeSamp::SetInputOpen(bool open)
     {
-        memory::Write<std::uint32_t>(cmdWindowObject_ + samp::members::kCmdWindowInputOpen[build_], open ? 1 : 0);
+        samp::members::kCmdWindowInputOpen.Resolve(Module()).Write(cmdWindowObject_, open ? 1 : 0);
         trace::Record({{"type", "samp_input_open"}, {"open", open}});
     }
 
     void FakeSamp::SetDialogOpen(bool open)
     {
-        memory::Write<std::uint32_t>(dialogObject_ + samp::members::kDialogActive[build_], open ? 1 : 0);
+        samp::members::kDialogActive.Resolve(Module()).Write(dialogObject_, open ? 1 : 0);
         trace::Record({{"type", "samp_dialog_open"}, {"open", open}});
     }
 
@@ -135,12 +144,12 @@ namespace host::sim
         {
             netGameObject_ = memory::Allocate(kNetGameObjectSize, memory::kReadWrite);
         }
-        memory::Write<GameAddress>(base_ + samp::globals::kNetGame[build_], exists ? netGameObject_ : 0);
+        samp::globals::kNetGame.Resolve(Module()).Write(exists ? netGameObject_ : 0);
         trace::Record({{"type", "net_game"}, {"exists", exists}});
     }
 
-    GameAddress FakeSamp::WindowProcedure() const
+    host::GameFunction<decltype(samp::functions::kWindowProcedure)::Sig> FakeSamp::WindowProcedure() const
     {
-        return base_ + samp::functions::kWindowProcedure[build_];
+        return samp::functions::kWindowProcedure.Resolve(Module());
     }
 }

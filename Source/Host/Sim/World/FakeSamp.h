@@ -1,13 +1,17 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
+#include "Host/Public/GameFunction.h"
+#include "Host/Public/PerBuild.h"
+#include "Host/Public/SampDescriptors.h"
 
 #include <optional>
 #include <string>
 
 // The simulated samp.dll: an image with a real PE header whose entry-point
-// field names the build, its globals at the build's offsets, and the
-// functions the client calls or hooks.
+// field names the build, its globals and objects at the build's offsets, and
+// the functions the client calls or hooks. Everything is placed through the
+// same descriptors the client reads with.
 namespace host::sim
 {
     class FakeSamp
@@ -31,6 +35,10 @@ namespace host::sim
         {
             return build_;
         }
+        samp::Module Module() const noexcept
+        {
+            return samp::Module{base_, build_};
+        }
 
         // SA:MP creates (or drops) its net game object.
         void SetNetGame(bool exists);
@@ -39,8 +47,8 @@ namespace host::sim
         void SetInputOpen(bool open);
         void SetDialogOpen(bool open);
 
-        // The address of SA:MP's window procedure.
-        GameAddress WindowProcedure() const;
+        // SA:MP's window procedure.
+        host::GameFunction<decltype(samp::functions::kWindowProcedure)::Sig> WindowProcedure() const;
 
     private:
         void WritePeHeader(GameAddress entryPoint, std::uint32_t ntHeadersOffset);
@@ -53,5 +61,8 @@ namespace host::sim
         GameAddress netGameObject_ = 0;
         GameAddress cmdWindowObject_ = 0;
         GameAddress dialogObject_ = 0;
+        GameAddress editBoxObject_ = 0;
+        // What the command window's edit box holds (ANSI).
+        std::string editBoxText_;
     };
 }

@@ -1,7 +1,7 @@
 #include "Client/Private/Game/SAMP/SAMP.h"
 
 #include "Client/Private/Crashes/CrashHandler.h"
-#include "Host/Public/Memory.h"
+#include "Host/Public/PeImage.h"
 #include "Shared/Public/Logger.h"
 
 #include <atomic>
@@ -11,15 +11,12 @@ namespace
 {
     std::atomic<GameAddress> moduleBase{0};
     std::atomic<int> buildIndex{-1};
-
-    constexpr std::uint32_t kNtHeadersPointer = 0x3C;
-    constexpr std::uint32_t kEntryPointField = 0x28;
 }
 
 std::uint32_t SAMP::ReadEntryPoint(GameAddress base)
 {
-    const auto ntHeaders = host::memory::Read<std::uint32_t>(base + kNtHeadersPointer);
-    return host::memory::Read<std::uint32_t>(base + ntHeaders + kEntryPointField);
+    const std::uint32_t ntHeaders = pe::kNtHeadersOffset.Read(base);
+    return pe::kEntryPoint.Read(base + ntHeaders);
 }
 
 std::optional<samp::Build> SAMP::FindBuild(std::uint32_t entryPoint)
@@ -56,34 +53,26 @@ std::string_view SAMP::BuildName()
     return index < 0 ? std::string_view() : samp::kBuilds[index].name;
 }
 
-std::uint32_t SAMP::PerBuildValue(const samp::PerBuild& values)
+samp::Module SAMP::Module()
 {
     const int index = BuildIndex();
     if (index < 0)
     {
         throw std::runtime_error("SA:MP version is not recognized yet");
     }
-    return values[index];
+    return samp::Module{ModuleBase(), index};
 }
 
-GameAddress SAMP::Address(const samp::PerBuild& offsets)
+std::uint32_t SAMP::PerBuildValue(const samp::PerBuild& values)
 {
-    const std::uint32_t offset = PerBuildValue(offsets);
-    return ModuleBase() + offset;
+    return values[Module().build];
 }
 
-GameAddress SAMP::GlobalAddress(const Global& global)
+void SAMP::CheckGlobalOffset(std::string_view name, std::uint32_t offset)
 {
-    const std::uint32_t offset = PerBuildValue(global.offsets);
     if (offset == 0)
     {
-        LOG_CRITICAL("{:?} offset is missing", global.name);
+        LOG_CRITICAL("{:?} offset is missing", name);
         CrashHandler::ManualCrash("SA:MP Global variable offset is missing");
     }
-    return ModuleBase() + offset;
-}
-
-GameAddress SAMP::ReadGlobal(const Global& global)
-{
-    return host::memory::Read<GameAddress>(GlobalAddress(global));
 }

@@ -1,31 +1,19 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
-#include "Host/Public/SampOffsets.h"
+#include "Host/Public/GameData.h"
+#include "Host/Public/GameFunction.h"
+#include "Host/Public/PerBuild.h"
+#include "Host/Public/SampDescriptors.h"
 
 #include <optional>
 #include <string_view>
 
-// The recognised samp.dll: its base and build, and the addresses of its
-// globals for that build.
+// The recognised samp.dll: its base and build, the resolution of every SA:MP
+// descriptor against it, and what the client asks of SA:MP's objects.
 class SAMP
 {
 public:
-    // A SA:MP global variable: a pointer to a SA:MP object, null until SA:MP
-    // creates it.
-    struct Global
-    {
-        std::string_view name;
-        samp::PerBuild offsets;
-    };
-
-    static constexpr Global kNetGame{"pNetGame", samp::globals::kNetGame};
-    static constexpr Global kChatWindow{"pChatWindow", samp::globals::kChatWindow};
-    static constexpr Global kCmdWindow{"pCmdWindow", samp::globals::kCmdWindow};
-    static constexpr Global kDialog{"pDialog", samp::globals::kDialog};
-    static constexpr Global kConfigFile{"pConfigFile", samp::globals::kConfigFile};
-    static constexpr Global kGame{"pGame", samp::globals::kGame};
-
     // The entry-point field of a module's PE optional header.
     static std::uint32_t ReadEntryPoint(GameAddress moduleBase);
 
@@ -38,16 +26,52 @@ public:
     static int BuildIndex() noexcept;
     static std::string_view BuildName();
 
+    // The module of the recognised build; throws before recognition.
+    static samp::Module Module();
+
     // The value of a pair for the current build; throws before recognition.
     static std::uint32_t PerBuildValue(const samp::PerBuild& values);
 
-    // Address of a global for the current build (module base + offset). A
-    // zero offset is fatal.
-    static GameAddress GlobalAddress(const Global& global);
+    template <typename Sig>
+    static host::GameFunction<Sig> Resolve(const samp::Function<Sig>& function)
+    {
+        return function.Resolve(Module());
+    }
+
+    template <typename T>
+    static host::Member<T> Resolve(const samp::Member<T>& member)
+    {
+        return member.Resolve(Module());
+    }
+
+    static GameAddress Resolve(const samp::Code& code)
+    {
+        return code.Resolve(Module());
+    }
+
+    // A global for the current build. A zero offset is fatal.
+    template <typename T>
+    static host::GameVariable<T> Resolve(const samp::Global<T>& global)
+    {
+        CheckGlobalOffset(global.name, PerBuildValue(global.offsets));
+        return global.Resolve(Module());
+    }
 
     // The object a global points to (0 while SA:MP has not created it).
-    static GameAddress ReadGlobal(const Global& global);
+    static GameAddress ReadGlobal(const samp::Global<GameAddress>& global)
+    {
+        return Resolve(global).Read();
+    }
 
-    // module base + the offset of the current build.
-    static GameAddress Address(const samp::PerBuild& offsets);
+    // SA:MP's chat input is open (its command window exists and says so).
+    static bool IsChatInputOpen();
+    // A SA:MP dialog is shown.
+    static bool IsDialogOpen();
+    // Whether SA:MP has the keyboard: its chat input is open or a dialog is
+    // shown. Until SA:MP has created its command window and its dialog it has
+    // the keyboard too, so that nothing takes keys from it before then.
+    static bool IsChatInputOrDialogOpen();
+
+private:
+    static void CheckGlobalOffset(std::string_view name, std::uint32_t offset);
 };

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Host/Public/CallSite.h"
+#include "Host/Public/GameAddress.h"
+#include "Host/Public/GameData.h"
+#include "Host/Public/GameFunction.h"
+#include "Host/Public/GameStructures.h"
+#include "Host/Public/Signature.h"
+#include "Host/Public/SystemFunction.h"
+
+#include <cstdint>
+
+// What the client uses of the game executable (image at 0x400000), each named
+// once: functions with their signatures, call sites with the signature of
+// what they call, data with its type, and places in the code that patches
+// write to.
+namespace game
+{
+    constexpr GameAddress kImageBase = 0x400000;
+
+    namespace functions
+    {
+        using host::Cdecl;
+        using host::Stdcall;
+        using host::Thiscall;
+
+        // Start-up and frame
+        // int WinMain(HINSTANCE, HINSTANCE, char* commandLine, int show)
+        inline constexpr host::GameFunction<Stdcall<int(GameAddress, GameAddress, GameAddress, int)>> kWinMain{0x748710};
+        // The once-per-frame routine.
+        inline constexpr host::GameFunction<Cdecl<void()>> kFrameRoutine{0x53BEE0};
+        // RenderWare initialisation; false when it failed.
+        inline constexpr host::GameFunction<Cdecl<bool()>> kInitialiseRenderWare{0x5BD600};
+        // Draws the loading screen's splash, and its progress bar.
+        inline constexpr host::GameFunction<Cdecl<void()>> kLoadingScreenDraw{0x58FF60};
+        inline constexpr host::GameFunction<Cdecl<void()>> kLoadingBarDraw{0x590370};
+
+        // Game state
+        // The ped of a player (-1: the local player); 0 when there is none.
+        inline constexpr host::GameFunction<Cdecl<GameAddress(std::int32_t)>> kFindPlayerPed{0x56E210};
+
+        // Streaming and archives
+        // Registers an IMG archive (path, whether it is not the player
+        // archive) and returns its index.
+        inline constexpr host::GameFunction<Cdecl<std::uint32_t(GameAddress, bool)>> kAddImageToList{0x407610};
+        // Reads a level file (path).
+        inline constexpr host::GameFunction<Cdecl<void(GameAddress)>> kLoadLevelFile{0x5B9030};
+
+        // Model definitions
+        // Reads one line of an object definition; returns the model id.
+        inline constexpr host::GameFunction<Cdecl<std::int32_t(GameAddress)>> kLoadObjectLine{0x5B3C60};
+        // Reads one line of a vehicle definition.
+        inline constexpr host::GameFunction<Cdecl<void(GameAddress)>> kLoadVehicleLine{0x5B6F30};
+        // Creates the ped model info of a model id and returns it.
+        inline constexpr host::GameFunction<Cdecl<GameAddress(std::int32_t)>> kAddPedModel{0x4C67A0};
+        // The model info of a model name; the index out-parameter may be 0.
+        inline constexpr host::GameFunction<Cdecl<GameAddress(GameAddress, GameAddress)>> kGetModelInfoByName{0x4C5940};
+        // On a model info: its texture dictionary, by name.
+        inline constexpr host::GameFunction<Thiscall<void(GameAddress, GameAddress)>> kSetTexDictionary{0x4C4B40};
+        // On a model info: its collision model, and whether it owns it.
+        inline constexpr host::GameFunction<Thiscall<void(GameAddress, GameAddress, bool)>> kSetColModel{0x4C4BC0};
+        // The ped-stat type of a name.
+        inline constexpr host::GameFunction<Cdecl<std::int32_t(GameAddress)>> kGetPedStatType{0x6088D0};
+        // The race of a model name.
+        inline constexpr host::GameFunction<Cdecl<std::int32_t(GameAddress)>> kGetRaceType{0x5B6D40};
+
+        // Handling, vehicles and sound
+        // On the handling manager: converts one handling record to game units.
+        inline constexpr host::GameFunction<Thiscall<void(GameAddress, GameAddress)>> kHandlingConvertUnits{0x6F5080};
+        // On the handling manager: whether a handling id's drive type is not
+        // rear-wheel only, and not front-wheel only.
+        inline constexpr host::GameFunction<Thiscall<bool(GameAddress, std::uint32_t)>> kHasFrontWheelDrive{0x6A0480};
+        inline constexpr host::GameFunction<Thiscall<bool(GameAddress, std::uint32_t)>> kHasRearWheelDrive{0x6A04B0};
+        // On a vehicle: whether it has a siren.
+        inline constexpr host::GameFunction<Thiscall<bool(GameAddress)>> kVehicleHasSiren{0x6D8470};
+        // Copies the sound settings of a vehicle model id into the destination
+        // and returns it; removes its arguments from the stack.
+        inline constexpr host::GameFunction<Stdcall<GameAddress(GameAddress, std::int32_t)>> kGetSoundSettings{0x4F5C10};
+        // Load the vehicle colour sets, and the tuning-component lists.
+        inline constexpr host::GameFunction<Cdecl<void()>> kLoadCarColours{0x5B6890};
+        inline constexpr host::GameFunction<Cdecl<void()>> kLoadCarUpgrades{0x5B65A0};
+
+        // Kills
+        // The kills of one player (column 0 or 1) over all models.
+        inline constexpr host::GameFunction<Cdecl<std::int32_t(std::int32_t)>> kKillsByPlayer{0x43D6E0};
+    }
+
+    namespace sites
+    {
+        using host::Cdecl;
+        using host::Thiscall;
+
+        // The creation of the main window: a call through the game's import
+        // of CreateWindowExA (FF 15).
+        inline constexpr host::CallSite<winapi::CreateWindowExA> kCreateMainWindow{0x7455D5};
+        // Two 5-byte calls of the radar drawing: (sprite, rectangle of four
+        // floats, colour).
+        inline constexpr host::CallSite<Thiscall<void(GameAddress, GameAddress, GameAddress)>> kRadarDraw1{0x58A823};
+        inline constexpr host::CallSite<Thiscall<void(GameAddress, GameAddress, GameAddress)>> kRadarDraw2{0x58AA25};
+        // The read of a train track file: (path, buffer, buffer size, mode)
+        // returns the bytes read.
+        inline constexpr host::CallSite<Cdecl<std::int32_t(GameAddress, GameAddress, std::int32_t, GameAddress)>>
+            kReadTrackFile{0x6F5616};
+        // The creation of RenderWare's camera; returns the camera or 0.
+        inline constexpr host::CallSite<Cdecl<GameAddress()>> kCreateCamera{0x5BD626};
+    }
+
+    namespace data
+    {
+        // 32-bit game state.
+        inline constexpr host::GameVariable<std::uint32_t> kGameState{0xC8D4C0};
+        constexpr std::uint32_t kGameStatePlaying = 9;
+        // The Direct3D 9 device.
+        inline constexpr host::GameVariable<GameAddress> kD3DDevice{0xC97C28};
+        // RenderWare's skeleton globals.
+        inline constexpr host::GameVariable<RsGlobal> kRsGlobal{0xC17040};
+        // The scene's camera.
+        inline constexpr host::GameVariable<GameAddress> kSceneCamera{0xC1703C};
+        // Model information by model id.
+        inline constexpr host::GameArray<GameAddress> kModelInfoPointers{0xA9B0C8, 20000};
+        // Sound settings of vehicle models 400 to 611, by id - 400.
+        inline constexpr host::GameArray<VehicleSoundSettings> kVehicleSoundSettings{0x860AF0, 212};
+    }
+
+    // Objects at fixed addresses that the client reads through their members.
+    namespace objects
+    {
+        constexpr GameAddress kMenuManager = 0xBA6748;
+        constexpr GameAddress kCamera = 0xB6F028;
+    }
+
+    namespace members
+    {
+        // Menu manager: non-zero while a front-end menu is active.
+        inline constexpr host::Member<std::uint8_t> kMenuManagerMenuActive{0x5C};
+    }
+
+    // Operands inside the game's code that patches replace.
+    namespace operands
+    {
+        // The user-files folder: 32-bit operand.
+        constexpr GameAddress kUserFilesFolder = 0x74503A;
+    }
+}

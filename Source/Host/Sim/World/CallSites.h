@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Host/Public/CallSite.h"
+#include "Host/Public/Code.h"
+#include "Host/Public/GameAddress.h"
+
+#include <utility>
+
+// How the simulated game runs its call sites. The game's code is not machine
+// code here, but the bytes at a call site are: E8/E9 with a 32-bit
+// displacement, or FF 15 through an address in memory (how imports are
+// called). Running a site decodes its target from those bytes and calls the
+// code registered there, so a patched site is followed as on Windows.
+namespace host::sim
+{
+    // The address the bytes at `site` lead to. A site whose bytes are no call
+    // the simulated game can follow is an error of the simulation.
+    GameAddress FollowCallSite(GameAddress site);
+
+    template <typename Sig, typename... Args>
+    typename Sig::Result RunCallSite(const CallSite<Sig>& site, Args&&... args)
+    {
+        return code::Call<Sig>(FollowCallSite(site.address), std::forward<Args>(args)...);
+    }
+}
