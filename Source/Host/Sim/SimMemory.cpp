@@ -2,6 +2,7 @@
 
 #include "Host/Public/Memory.h"
 #include "Host/Sim/World/Faults.h"
+#include "Host/Sim/World/PageArena.h"
 
 #include <fmt/format.h>
 
@@ -23,10 +24,9 @@ namespace host::sim
             // Committed pages by page number; a page missing here is free.
             std::unordered_map<std::uint32_t, std::uint32_t> pages;
             bool gameMapped = false;
-            GameAddress arenaNext = kArenaBase;
+            PageArena arena{kArenaBase, kArenaSize};
             GameAddress codeSlotNext = 0;
             GameAddress codeSlotEnd = 0;
-            std::unordered_map<GameAddress, std::uint32_t> allocationSizes;
         };
 
         AddressSpace& Space()
@@ -100,6 +100,23 @@ namespace host::sim
             return std::nullopt;
         }
 
+        // The first address of the span on a page that `allowed` refuses.
+        template <typename Allowed>
+        std::optional<GameAddress> FirstRefused(const AddressSpace& space, GameAddress address, std::uint64_t end,
+                                                Allowed allowed)
+        {
+            for (std::uint64_t at = address; at < end; at = (at / memory::kPageSize + 1) * memory::kPageSize)
+            {
+                const auto page = at < 0x100000000ull ? space.pages.find(PageOf(static_cast<GameAddress>(at)))
+                                                      : space.pages.end();
+                if (page == space.pages.end() || !allowed(page->second))
+                {
+                    return static_cast<GameAddress>(at);
+                }
+            }
+            return std::nullopt;
+        }
+
         void CheckAccess(GameAddress address, std::size_t size, bool write)
         {
             if (size == 0)
@@ -125,16 +142,7 @@ namespace host::sim
             }
             AddressSpace& space = Space();
             std::unique_lock lock(space.mutex);
-            std::optional<GameAddress> faultAt;
-            for (std::uint64_t at = address; at < end; at = (at / memory::kPageSize + 1) * memory::kPageSize)
-            {
-                const auto page = space.pages.find(PageOf(static_cast<GameAddress>(at)));
-                if (page == space.pages.end() || !(write ? Writable(page->second) : Readable(page->second)))
-                {
-                    faultAt = static_cast<GameAddress>(at);
-                    break;
-                }
-            }
+            const std::optional<GameAddress> faultAt = FirstRefused(space, address, end, write ? Writable : Readable);
             if (faultAt)
             {
                 lock.unlock();
@@ -201,6 +209,19 @@ namespace host::sim
         AddressSpace& space = Space();
         std::lock_guard lock(space.mutex);
         SetPagesLocked(space, address, size, protection);
+    }
+
+    std::optional<GameAddress> InspectBytes(GameAddress address, void* out, std::size_t size)
+    {
+        AddressSpace& space = Space();
+        std::lock_guard lock(space.mutex);
+        const std::optional<GameAddress> unreadable =
+            FirstRefused(space, address, static_cast<std::uint64_t>(address) + size, Readable);
+        if (!unreadable && size != 0)
+        {
+            std::memcpy(out, HostPointer(address), size);
+        }
+        return unreadable;
     }
 
     GameAddress AllocateCodeSlot()
@@ -304,33 +325,34 @@ namespace host::memory
         {
             return 0;
         }
-        const std::uint32_t rounded = static_cast<std::uint32_t>((size + kPageSize - 1) / kPageSize * kPageSize);
-        if (space.arenaNext + rounded > sim::kArenaBase + sim::kArenaSize)
+        if (size > sim::kArenaSize)
         {
             return 0;
         }
-        const GameAddress address = space.arenaNext;
-        space.arenaNext += rounded;
-        std::memset(sim::HostPointer(address), 0, rounded);
-        sim::SetPagesLocked(space, address, rounded, protection);
-        space.allocationSizes[address] = rounded;
-        return address;
+        const auto rounded = static_cast<std::uint32_t>((size + kPageSize - 1) / kPageSize * kPageSize);
+        const std::optional<GameAddress> address = space.arena.Take(rounded);
+        if (!address)
+        {
+            return 0;
+        }
+        std::memset(sim::HostPointer(*address), 0, rounded);
+        sim::SetPagesLocked(space, *address, rounded, protection);
+        return *address;
     }
 
     void Free(GameAddress address)
     {
         sim::AddressSpace& space = sim::Space();
         std::lock_guard lock(space.mutex);
-        const auto found = space.allocationSizes.find(address);
-        if (found == space.allocationSizes.end())
+        const std::optional<std::uint32_t> size = space.arena.Give(address);
+        if (!size)
         {
             return;
         }
-        for (std::uint32_t page = sim::PageOf(address); page < sim::PageOf(address + found->second); ++page)
+        for (std::uint32_t page = sim::PageOf(address); page < sim::PageOf(address + *size); ++page)
         {
             space.pages.erase(page);
         }
-        space.allocationSizes.erase(found);
     }
 
     void ReadBytes(GameAddress address, void* out, std::size_t size)

@@ -2,6 +2,7 @@
 #include "Host/Sim/App/ClientGlue.h"
 #include "Host/Sim/Scenario/Runner.h"
 #include "Host/Sim/Scenario/Scenario.h"
+#include "Host/Sim/Scenario/Steps/StepRegistry.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 namespace
 {
     constexpr const char* kUsage =
-        "usage: velmora-sim [--scenario FILE] [--game-dir DIR] [--trace FILE] [--run-dir DIR] [--quiet]\n";
+        "usage: velmora-sim [--scenario FILE] [--game-dir DIR] [--trace FILE] [--run-dir DIR] [--quiet]\n"
+        "       velmora-sim --steps-table\n";
 
     struct Arguments
     {
@@ -25,6 +27,8 @@ namespace
         std::optional<fs::path> trace;
         fs::path runDir = fs::current_path() / "velmora-run";
         bool quiet = false;
+        // Print the table of scenario steps instead of running.
+        bool stepsTable = false;
     };
 
     Arguments Parse(int argc, char** argv)
@@ -60,6 +64,10 @@ namespace
             else if (flag == "--quiet")
             {
                 arguments.quiet = true;
+            }
+            else if (flag == "--steps-table")
+            {
+                arguments.stepsTable = true;
             }
             else
             {
@@ -108,6 +116,11 @@ int main(int argc, char** argv)
     try
     {
         const Arguments arguments = Parse(argc, argv);
+        if (arguments.stepsTable)
+        {
+            fmt::print("{}", host::sim::StepsTable());
+            return 0;
+        }
         host::sim::Scenario scenario = host::sim::LoadScenario(arguments.scenario);
         if (arguments.gameDir)
         {

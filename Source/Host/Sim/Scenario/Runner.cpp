@@ -1,15 +1,13 @@
 #include "Host/Sim/Scenario/Runner.h"
 
-#include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Code.h"
-#include "Host/Public/CodePage.h"
+#include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
 #include "Host/Sim/World/FakeGame.h"
 #include "Host/Sim/World/FakeKernel32.h"
 #include "Host/Sim/World/FakeSamp.h"
 #include "Host/Sim/World/Faults.h"
 #include "Host/Sim/World/AddressSpace.h"
-#include "Host/Sim/World/MsvcThrow.h"
 #include "Host/Sim/SimModules.h"
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/WideText.h"
@@ -22,7 +20,6 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -86,134 +83,6 @@ namespace host::sim
             return folders;
         }
 
-        constexpr std::uint32_t kWmKeyDown = 0x100;
-        constexpr std::uint32_t kWmKeyUp = 0x101;
-
-        void RunStep(const nlohmann::json& step, const ClientGlue& glue)
-        {
-            const std::string kind = step.begin().key();
-            const nlohmann::json& value = step.begin().value();
-            FakeSamp& samp = FakeSamp::Instance();
-            if (kind == "frames")
-            {
-                const auto count = value.get<std::uint64_t>();
-                for (std::uint64_t i = 0; i < count; ++i)
-                {
-                    game::functions::kFrameRoutine.Call();
-                }
-                trace::Record({{"type", "frames"}, {"count", count}, {"total", FakeGame::Instance().FramesRun()}});
-            }
-            else if (kind == "net_game")
-            {
-                samp.SetNetGame(value.get<bool>());
-            }
-            else if (kind == "message")
-            {
-                samp.WindowProcedure().Call(FakeGame::Instance().MainWindow(), value.value("msg", 0u),
-                                            value.value("wparam", 0u), value.value("lparam", 0));
-            }
-            else if (kind == "foreground")
-            {
-                Process::Current().foregroundWindow =
-                    value.get<bool>() ? FakeGame::Instance().MainWindow() : FakeGame::kOtherWindowHandle;
-            }
-            else if (kind == "post_task")
-            {
-                const std::string text = value.is_string() ? value.get<std::string>() : value["text"].get<std::string>();
-                const std::string then = value.is_object() ? value.value("posts", "") : "";
-                std::thread poster([&] { glue.postTask(text, then); });
-                poster.join();
-            }
-            else if (kind == "key_down" || kind == "key_up" || kind == "key")
-            {
-                const auto key = value.get<std::uint32_t>();
-                const auto send = [&](bool down) {
-                    Process::Current().SetKeyDown(key, down);
-                    samp.WindowProcedure().Call(FakeGame::Instance().MainWindow(), down ? kWmKeyDown : kWmKeyUp,
-                                                key, 0);
-                };
-                if (kind != "key_up")
-                {
-                    send(true);
-                }
-                if (kind != "key_down")
-                {
-                    send(false);
-                }
-            }
-            else if (kind == "chat")
-            {
-                glue.submitChat(codepage::WideToAnsi(ToUtf16(value.get<std::string>())));
-            }
-            else if (kind == "samp_input_open")
-            {
-                samp.SetInputOpen(value.get<bool>());
-            }
-            else if (kind == "samp_dialog_open")
-            {
-                samp.SetDialogOpen(value.get<bool>());
-            }
-            else if (kind == "menu")
-            {
-                FakeGame::Instance().SetMenuOpen(value.get<bool>());
-            }
-            else if (kind == "raise" || kind == "throw_cpp")
-            {
-                seh::ExceptionPointers pointers;
-                if (kind == "raise")
-                {
-                    pointers.record.code = value["code"].get<std::uint32_t>();
-                    pointers.record.address = value["address"].get<GameAddress>();
-                    pointers.record.parameters = value.value("parameters", std::vector<std::uint32_t>{});
-                }
-                else
-                {
-                    const MsvcThrownObject thrown =
-                        LayOutMsvcThrow(value["types"].get<std::vector<std::string>>(), value["what"].get<std::string>());
-                    pointers.record.code = seh::kMsvcCppException;
-                    pointers.record.address = value.value("address", 0x401000u);
-                    pointers.record.parameters = thrown.Parameters();
-                }
-                pointers.context.eip = pointers.record.address;
-                pointers.context.esp = 0x0019FF40;
-                pointers.context.ebp = 0x0019FF88;
-                if (value.value("thread", "game") == "other")
-                {
-                    // Nothing on that thread guards it: the unhandled filter decides.
-                    std::thread thread([pointers] {
-                        try
-                        {
-                            Raise(pointers);
-                        }
-                        catch (const StructuredException& exception)
-                        {
-                            Unhandled(exception.Pointers());
-                        }
-                    });
-                    thread.join();
-                }
-                else
-                {
-                    Raise(pointers);
-                }
-            }
-            else if (kind == "game_write")
-            {
-                SetCurrentInstruction(value.value("eip", 0u));
-                memory::Write<std::uint32_t>(value["address"].get<GameAddress>(), value["value"].get<std::uint32_t>());
-                SetCurrentInstruction(0);
-            }
-            else if (kind == "manual_crash" || kind == "failed_assertion" || kind == "unreachable" ||
-                     kind == "imgui_assert")
-            {
-                glue.clientStep(kind, value);
-            }
-            else if (kind == "unload" && value.get<bool>())
-            {
-                Process::Current().DetachForUnload();
-            }
-        }
-
         [[noreturn]] void RunChild(const Scenario& scenario, const Folders& folders, const RunOptions& options,
                                    const fs::path& traceFile, const ClientGlue& glue)
         {
@@ -235,9 +104,10 @@ namespace host::sim
 
                 FakeGame& gameImage = FakeGame::Instance();
                 gameImage.Install({scenario.createWindow ? glue.windowCreated : nullptr, scenario.createWindow, [&] {
-                                       for (const nlohmann::json& step : scenario.steps)
+                                       const StepContext context{glue};
+                                       for (const ScenarioStep& step : scenario.steps)
                                        {
-                                           RunStep(step, glue);
+                                           step.run(context);
                                        }
                                    }});
                 AddModule(u"gta_sa.exe", game::kImageBase, kGameImageSize, folders.game / "gta_sa.exe");

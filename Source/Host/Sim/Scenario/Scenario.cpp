@@ -1,86 +1,39 @@
 #include "Host/Sim/Scenario/Scenario.h"
 
+#include "Host/Sim/Scenario/Steps/StepRegistry.h"
+
 #include <fmt/format.h>
 
 #include <fstream>
-#include <set>
 #include <stdexcept>
 
 namespace host::sim
 {
     namespace
     {
-        const std::set<std::string> kStepKinds = {"frames",    "net_game", "message",         "foreground",
-                                                  "post_task", "unload",   "key_down",        "key_up",
-                                                  "key",       "chat",     "samp_input_open", "samp_dialog_open",
-                                                  "menu",      "raise",    "throw_cpp",       "game_write",
-                                                  "manual_crash", "failed_assertion", "unreachable", "imgui_assert"};
-
         [[noreturn]] void Fail(const std::string& what)
         {
             throw std::runtime_error("bad scenario: " + what);
         }
 
-        void CheckStep(const nlohmann::json& step, std::size_t index)
+        ScenarioStep ParseStep(const nlohmann::json& step, std::size_t index)
         {
             if (!step.is_object() || step.size() != 1)
             {
                 Fail(fmt::format("step {} must be an object with exactly one key", index));
             }
-            const std::string kind = step.begin().key();
-            const nlohmann::json& value = step.begin().value();
-            if (!kStepKinds.contains(kind))
+            const StepRow* row = FindStepRow(step.begin().key());
+            if (row == nullptr)
             {
-                Fail(fmt::format("step {} has the unknown kind {:?}", index, kind));
+                Fail(fmt::format("step {} has the unknown kind {:?}", index, step.begin().key()));
             }
-            if (kind == "frames" && !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
+            try
             {
-                Fail(fmt::format("step {}: \"frames\" takes a count", index));
+                return {row->name, row->prepare(step.begin().value())};
             }
-            if ((kind == "net_game" || kind == "foreground" || kind == "unload" || kind == "samp_input_open" ||
-                 kind == "samp_dialog_open" || kind == "menu") &&
-                !value.is_boolean())
+            catch (const StepValueError& error)
             {
-                Fail(fmt::format("step {}: {:?} takes true or false", index, kind));
-            }
-            if (kind == "post_task" && !value.is_string() &&
-                !(value.is_object() && value.contains("text") && value["text"].is_string() &&
-                  (!value.contains("posts") || value["posts"].is_string())))
-            {
-                Fail(fmt::format("step {}: \"post_task\" takes a text or {{\"text\", \"posts\"}}", index));
-            }
-            if ((kind == "key_down" || kind == "key_up" || kind == "key") &&
-                !(value.is_number_integer() && value.get<std::int64_t>() > 0 && value.get<std::int64_t>() < 256))
-            {
-                Fail(fmt::format("step {}: {:?} takes a virtual-key code", index, kind));
-            }
-            if ((kind == "manual_crash" || kind == "failed_assertion") && !value.is_string())
-            {
-                Fail(fmt::format("step {}: {:?} takes a text", index, kind));
-            }
-            if ((kind == "raise" && !(value.is_object() && value.contains("code") && value.contains("address"))) ||
-                (kind == "throw_cpp" && !(value.is_object() && value.contains("types") && value.contains("what"))) ||
-                (kind == "game_write" && !(value.is_object() && value.contains("address") && value.contains("value"))))
-            {
-                Fail(fmt::format("step {}: {:?} is missing a field", index, kind));
-            }
-            if (kind == "chat" && !value.is_string())
-            {
-                Fail(fmt::format("step {}: \"chat\" takes a text", index));
-            }
-            if (kind == "message")
-            {
-                if (!value.is_object() || !value.contains("msg"))
-                {
-                    Fail(fmt::format("step {}: \"message\" takes {{\"msg\", \"wparam\", \"lparam\"}}", index));
-                }
-                for (const char* field : {"msg", "wparam", "lparam"})
-                {
-                    if (value.contains(field) && !value[field].is_number_integer())
-                    {
-                        Fail(fmt::format("step {}: message field {:?} must be a number", index, field));
-                    }
-                }
+                Fail(fmt::format("step {}: {}", index, error.what()));
             }
         }
 
@@ -173,10 +126,10 @@ namespace host::sim
             {
                 Fail("\"steps\" must be an array");
             }
-            scenario.steps = document["steps"];
-            for (std::size_t i = 0; i < scenario.steps.size(); ++i)
+            const nlohmann::json& steps = document["steps"];
+            for (std::size_t i = 0; i < steps.size(); ++i)
             {
-                CheckStep(scenario.steps[i], i);
+                scenario.steps.push_back(ParseStep(steps[i], i));
             }
         }
         return scenario;

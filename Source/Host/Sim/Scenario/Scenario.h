@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Host/Sim/Scenario/Steps/StepRow.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -19,6 +21,13 @@ namespace host::sim
         std::optional<std::string> content; // nothing: a folder
     };
 
+    // A step as the run plays it: checked, with its value bound to its run.
+    struct ScenarioStep
+    {
+        std::string_view kind;
+        StepRun run;
+    };
+
     struct Scenario
     {
         std::optional<std::string> sampBuild = "0.3.7";
@@ -36,10 +45,11 @@ namespace host::sim
         // Give the system a main UI page that records its calls, standing in
         // for the web interface.
         bool uiPage = false;
-        nlohmann::json steps = nlohmann::json::array();
+        std::vector<ScenarioStep> steps;
     };
 
-    // Reads and checks a scenario; throws std::runtime_error naming what is wrong.
+    // Reads and checks a scenario, every step included; throws
+    // std::runtime_error naming what is wrong.
     Scenario ParseScenario(const nlohmann::json& document);
     Scenario LoadScenario(const std::filesystem::path& file);
 }

@@ -2,7 +2,9 @@
 
 #include "Host/Public/GameAddress.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +43,8 @@ namespace host::sim
     constexpr std::uint32_t kSampImageSize = 0x400000;
     constexpr GameAddress kSampCodeEnd = 0x10100000;
 
+    // Memory the game can see (memory::Allocate). Freed pages are decommitted,
+    // so they fault until an allocation takes them again.
     constexpr GameAddress kArenaBase = 0x20000000;
     constexpr std::uint32_t kArenaSize = 0x4000000;
 
@@ -55,6 +59,11 @@ namespace host::sim
     // Sets the protection of pages without the checks of VirtualProtect, for the
     // simulated game to lay out its own memory.
     void SetPageProtection(GameAddress address, std::uint32_t size, std::uint32_t protection);
+
+    // Copies a span the way a debugger reads another process: guard pages keep
+    // their guard and nothing is raised. Returns the first address of the span
+    // that cannot be read (`out` is then left alone), or nothing.
+    std::optional<GameAddress> InspectBytes(GameAddress address, void* out, std::size_t size);
 
     // A bump allocation of executable memory for thunks of registered code.
     GameAddress AllocateCodeSlot();

@@ -66,6 +66,11 @@ namespace host::sim
         _exit(static_cast<int>(code));
     }
 
+    void Process::AdvanceFrame() noexcept
+    {
+        clockMs_ += kFrameTimeMs;
+    }
+
     void Process::Yield()
     {
         ++clockMs_;
@@ -74,7 +79,7 @@ namespace host::sim
 
     bool Process::DebuggerPresent() const noexcept
     {
-        return config_.debuggerAttachesAtMs && clockMs_ - kClockStartMs >= *config_.debuggerAttachesAtMs;
+        return config_.debuggerAttachesAtMs && NowMs() - kClockStartMs >= *config_.debuggerAttachesAtMs;
     }
 }
 

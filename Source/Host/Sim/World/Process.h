@@ -2,6 +2,7 @@
 
 #include "Host/Public/GameAddress.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,12 +57,19 @@ namespace host::sim
         // recorded and the process ends with `code`.
         [[noreturn]] void Exit(std::uint32_t code, bool notify);
 
-        // Virtual time: starts at a fixed value and moves 1 ms at every yield.
+        // Virtual time, what timeGetTime returns: starts at kClockStartMs,
+        // moves kFrameTimeMs with every frame of the game and 1 ms at every
+        // yield. Any thread may read it.
         std::uint32_t NowMs() const noexcept
         {
-            return clockMs_;
+            return clockMs_.load();
         }
+        // A frame of the game begins.
+        void AdvanceFrame() noexcept;
         void Yield();
+
+        static constexpr std::uint32_t kClockStartMs = 1'000'000;
+        static constexpr std::uint32_t kFrameTimeMs = 16;
 
         bool DebuggerPresent() const noexcept;
 
@@ -74,11 +82,9 @@ namespace host::sim
     private:
         ProcessConfig config_;
         DllEntry dll_;
-        std::uint32_t clockMs_ = kClockStartMs;
+        std::atomic<std::uint32_t> clockMs_ = kClockStartMs;
         bool detaching_ = false;
         std::set<std::uint32_t> keysDown_;
         mutable std::mutex keysMutex_;
-
-        static constexpr std::uint32_t kClockStartMs = 1'000'000;
     };
 }

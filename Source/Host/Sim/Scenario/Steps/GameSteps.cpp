@@ -1,0 +1,65 @@
+// Steps of the game executable: its frames and its front-end menu.
+#include "Host/Public/Code.h"
+#include "Host/Public/GameDescriptors.h"
+#include "Host/Public/Memory.h"
+#include "Host/Sim/Scenario/Steps/StepRow.h"
+#include "Host/Sim/Scenario/Steps/StepValues.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/FakeGame.h"
+#include "Host/Sim/World/Process.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace host::sim
+{
+    namespace
+    {
+        void CallFrameRoutine()
+        {
+            game::functions::kFrameRoutine.Call();
+        }
+
+        void WriteMenuOpen(bool open)
+        {
+            FakeGame::Instance().SetMenuOpen(open);
+        }
+
+        std::uint64_t FrameCount(const nlohmann::json& value, std::string_view step)
+        {
+            return static_cast<std::uint64_t>(
+                step_values::Whole(value, 0, std::numeric_limits<std::int64_t>::max(), step, "a count"));
+        }
+
+        void RunFrames(const std::uint64_t& count, const StepContext&)
+        {
+            for (std::uint64_t i = 0; i < count; ++i)
+            {
+                Process::Current().AdvanceFrame();
+                CallFrameRoutine();
+            }
+            trace::Record({{"type", "frames"}, {"count", count}, {"total", FakeGame::Instance().FramesRun()}});
+        }
+
+        void RunMenu(const bool& open, const StepContext&)
+        {
+            WriteMenuOpen(open);
+            trace::Record({{"type", "menu"}, {"open", open}});
+        }
+    }
+
+    std::vector<StepRow> GameStepRows()
+    {
+        return {
+            MakeStepRow("frames", &FrameCount, &RunFrames,
+                        {{"N"},
+                         fmt::format("the game's frame routine (0x53BEE0) runs N times; before each frame the virtual "
+                                     "clock moves by the frame time, {} ms",
+                                     Process::kFrameTimeMs),
+                         {"frames"}}),
+            MakeStepRow("menu", &step_values::Flag, &RunMenu,
+                        {{"true|false"}, "the game's front-end menu is active (0xBA6748 + 0x5C)", {"menu"}}),
+        };
+    }
+}

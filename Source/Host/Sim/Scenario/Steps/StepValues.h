@@ -1,0 +1,36 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Checks shared by the step rows. Each throws StepValueError with the text a
+// scenario author sees; `step` is the step's name.
+namespace host::sim::step_values
+{
+    // true or false.
+    bool Flag(const nlohmann::json& value, std::string_view step);
+    // A text.
+    std::string Text(const nlohmann::json& value, std::string_view step);
+    // A whole number from `low` to `high`; `takes` completes "<step> takes ...".
+    std::int64_t Whole(const nlohmann::json& value, std::int64_t low, std::int64_t high, std::string_view step,
+                       std::string_view takes);
+
+    // An object that has every one of `fields`.
+    const nlohmann::json& Fields(const nlohmann::json& value, std::initializer_list<const char*> fields,
+                                 std::string_view step);
+    // A field of such an object that holds a 32-bit unsigned number.
+    std::uint32_t Number32(const nlohmann::json& object, const char* field, std::string_view step);
+    std::optional<std::uint32_t> OptionalNumber32(const nlohmann::json& object, const char* field,
+                                                  std::string_view step);
+    std::vector<std::uint32_t> Numbers32(const nlohmann::json& object, const char* field, std::string_view step);
+    std::vector<std::string> Texts(const nlohmann::json& object, const char* field, std::string_view step);
+    // A field that is one of `choices`, or `fallback` when the object lacks it.
+    std::string Choice(const nlohmann::json& object, const char* field, std::initializer_list<const char*> choices,
+                       const char* fallback, std::string_view step);
+}
