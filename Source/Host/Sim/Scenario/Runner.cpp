@@ -10,10 +10,10 @@
 #include "Host/Sim/World/FakeSamp.h"
 #include "Host/Sim/World/Faults.h"
 #include "Host/Sim/World/AddressSpace.h"
-#include "Host/Sim/World/MsvcThrow.h"
 #include "Host/Sim/SimModules.h"
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/WideText.h"
+#include "Shared/Public/MsvcThrow.h"
 
 #include <fmt/format.h>
 
@@ -172,8 +172,8 @@ namespace host::sim
                 }
                 else
                 {
-                    const MsvcThrownObject thrown =
-                        LayOutMsvcThrow(value["types"].get<std::vector<std::string>>(), value["what"].get<std::string>());
+                    const msvc::ThrownObject thrown = msvc::LayOutThrow(
+                        {value["types"].get<std::vector<std::string>>(), value["what"].get<std::string>(), {}});
                     pointers.record.code = seh::kMsvcCppException;
                     pointers.record.address = value.value("address", 0x401000u);
                     pointers.record.parameters = thrown.Parameters();
