@@ -14,6 +14,8 @@
 
 #include <imgui.h>
 
+#include <stdexcept>
+
 namespace host::sim
 {
     ClientGlue MakeClientGlue()
@@ -30,6 +32,9 @@ namespace host::sim
                     Singleton<Client>::Get().RunInGameThread([then] { LOG_INFO("{}", then); });
                 }
             });
+        };
+        glue.postThrowingTask = [](const std::string& what) {
+            Singleton<Client>::Get().RunInGameThread([what] { throw std::runtime_error(what); });
         };
         glue.submitChat = [](const std::string& ansiText) { ChatSubmission::Send(ansiText); };
         glue.clientStep = [](const std::string& kind, const nlohmann::json& value) {

@@ -119,6 +119,12 @@ namespace host::sim
                 Process::Current().foregroundWindow =
                     value.get<bool>() ? FakeGame::Instance().MainWindow() : FakeGame::kOtherWindowHandle;
             }
+            else if (kind == "post_task" && value.is_object() && value.contains("throw"))
+            {
+                const std::string what = value["throw"].get<std::string>();
+                std::thread poster([&] { glue.postThrowingTask(what); });
+                poster.join();
+            }
             else if (kind == "post_task")
             {
                 const std::string text = value.is_string() ? value.get<std::string>() : value["text"].get<std::string>();

@@ -43,11 +43,14 @@ namespace host::sim
             {
                 Fail(fmt::format("step {}: {:?} takes true or false", index, kind));
             }
-            if (kind == "post_task" && !value.is_string() &&
+            const bool throwingTask =
+                value.is_object() && value.size() == 1 && value.contains("throw") && value["throw"].is_string();
+            if (kind == "post_task" && !value.is_string() && !throwingTask &&
                 !(value.is_object() && value.contains("text") && value["text"].is_string() &&
                   (!value.contains("posts") || value["posts"].is_string())))
             {
-                Fail(fmt::format("step {}: \"post_task\" takes a text or {{\"text\", \"posts\"}}", index));
+                Fail(fmt::format("step {}: \"post_task\" takes a text, {{\"text\", \"posts\"}} or {{\"throw\"}}",
+                                 index));
             }
             if ((kind == "key_down" || kind == "key_up" || kind == "key") &&
                 !(value.is_number_integer() && value.get<std::int64_t>() > 0 && value.get<std::int64_t>() < 256))

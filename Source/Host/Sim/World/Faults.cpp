@@ -21,7 +21,7 @@ namespace host::sim
         std::uintptr_t nextFilterToken = 1;
         thread_local GameAddress currentInstruction = 0;
         thread_local int guardDepth = 0;
-        thread_local std::function<void(const seh::ExceptionPointers&)> translator;
+        thread_local int checkpointDepth = 0;
 
         bool IsFault(std::uint32_t code)
         {
@@ -64,11 +64,44 @@ namespace host::sim
         --guardDepth;
     }
 
+    CheckpointScope::CheckpointScope()
+    {
+        ++checkpointDepth;
+    }
+
+    CheckpointScope::~CheckpointScope()
+    {
+        --checkpointDepth;
+    }
+
     void TranslateIfUnguarded(const seh::ExceptionPointers& pointers)
     {
-        if (guardDepth == 0 && translator && IsFault(pointers.record.code))
+        if (guardDepth == 0 && checkpointDepth > 0 && IsFault(pointers.record.code))
         {
-            translator(pointers);
+            throw CheckpointUnwind(pointers);
+        }
+    }
+
+    void RethrowIfProcessFault()
+    {
+        try
+        {
+            throw;
+        }
+        catch (const StructuredException&)
+        {
+            throw;
+        }
+        catch (const AccessViolation&)
+        {
+            throw;
+        }
+        catch (const CheckpointUnwind&)
+        {
+            throw;
+        }
+        catch (...)
+        {
         }
     }
 
@@ -127,10 +160,17 @@ namespace host::sim
         }
         Process::Current().Exit(pointers.record.code, false);
     }
+
     void AddVectoredHandlerFirst(seh::VectoredHandler handler)
     {
         std::lock_guard lock(mutex);
         vectoredHandlers.insert(vectoredHandlers.begin(), std::move(handler));
+    }
+
+    void RemoveVectoredHandlers()
+    {
+        std::lock_guard lock(mutex);
+        vectoredHandlers.clear();
     }
 
     std::uintptr_t InstallUnhandledFilter(seh::UnhandledFilter filter)
@@ -147,10 +187,5 @@ namespace host::sim
     {
         std::lock_guard lock(mutex);
         currentFilter = token;
-    }
-
-    void SetTranslator(std::function<void(const seh::ExceptionPointers&)> function)
-    {
-        translator = std::move(function);
     }
 }
