@@ -42,9 +42,11 @@ namespace host::seh
                        const std::function<void(const ExceptionPointers&)>& translate);
 
     // RemoveVectoredExceptionHandler for every vectored handler the system
-    // added to the process. Called when the module is detached; the handlers'
-    // own data is never destroyed, so one that is running meanwhile finishes
-    // safely. Guards abandon their body (as for a fault) from then on.
+    // added to the process (AddFirstVectoredHandler's and Guard's). Called
+    // when the module is detached; the handlers' own data is never destroyed,
+    // so one that is running meanwhile finishes safely. On Windows Guard has
+    // nothing to catch faults with from then on: it runs nothing and reports
+    // a fault.
     void RemoveHandlers();
 
     // Runs `body`; a structured exception inside it goes to `filter` at the
