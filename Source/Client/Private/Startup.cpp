@@ -35,7 +35,7 @@ namespace
     }
 
     // "Fatal initialization error: " and the message; the message is left
-    // out when it cannot be decoded (or nothing can be allocated for it).
+    // out when nothing can be allocated for it.
     std::u16string FatalErrorText(const char* message) noexcept
     {
         try

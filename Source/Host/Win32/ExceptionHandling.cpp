@@ -1,5 +1,6 @@
 #include "Host/Public/ExceptionHandling.h"
 
+#include "Host/Public/Boundary.h"
 #include "Host/Win32/ExceptionPointersConversion.h"
 #include "Host/Win32/GuardHandler.h"
 #include "Host/Win32/ProcessorFaults.h"
@@ -32,38 +33,45 @@ namespace host::seh
             return *state;
         }
 
+        // The handlers below are called by the system's exception dispatcher:
+        // boundaries to foreign code.
+
         LONG CALLBACK NativeVectoredHandler(EXCEPTION_POINTERS* native)
         {
-            HandlerState& state = State();
-            std::vector<VectoredHandler> handlers;
-            {
-                std::lock_guard lock(state.mutex);
-                handlers = state.vectoredHandlers;
-            }
-            ExceptionPointers pointers = FromNative(*native->ExceptionRecord, *native->ContextRecord);
-            for (const VectoredHandler& handler : handlers)
-            {
-                if (handler(pointers) == Disposition::ContinueExecution)
+            return boundary::Enter([native]() -> LONG {
+                HandlerState& state = State();
+                std::vector<VectoredHandler> handlers;
                 {
-                    ToNative(pointers.context, *native->ContextRecord);
-                    return EXCEPTION_CONTINUE_EXECUTION;
+                    std::lock_guard lock(state.mutex);
+                    handlers = state.vectoredHandlers;
                 }
-            }
-            return EXCEPTION_CONTINUE_SEARCH;
+                ExceptionPointers pointers = FromNative(*native->ExceptionRecord, *native->ContextRecord);
+                for (const VectoredHandler& handler : handlers)
+                {
+                    if (handler(pointers) == Disposition::ContinueExecution)
+                    {
+                        ToNative(pointers.context, *native->ContextRecord);
+                        return EXCEPTION_CONTINUE_EXECUTION;
+                    }
+                }
+                return EXCEPTION_CONTINUE_SEARCH;
+            });
         }
 
         LONG WINAPI NativeUnhandledFilter(EXCEPTION_POINTERS* native)
         {
-            HandlerState& state = State();
-            UnhandledFilter filter;
-            {
-                std::lock_guard lock(state.mutex);
-                filter = state.unhandledFilter;
-            }
-            if (filter)
-            {
-                filter(FromNative(*native->ExceptionRecord, *native->ContextRecord));
-            }
+            boundary::Enter([native] {
+                HandlerState& state = State();
+                UnhandledFilter filter;
+                {
+                    std::lock_guard lock(state.mutex);
+                    filter = state.unhandledFilter;
+                }
+                if (filter)
+                {
+                    filter(FromNative(*native->ExceptionRecord, *native->ContextRecord));
+                }
+            });
             return EXCEPTION_CONTINUE_SEARCH;
         }
 
@@ -103,7 +111,7 @@ namespace host::seh
             {
                 return ExceptionContinueSearch;
             }
-            (*frame->filter)(FromNative(*record, *context));
+            boundary::Enter([&] { (*frame->filter)(FromNative(*record, *context)); });
             // The filter came back: abandon the guarded body.
             SetChain(frame->next);
             std::longjmp(*frame->resume, 1);

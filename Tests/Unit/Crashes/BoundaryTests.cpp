@@ -1,5 +1,6 @@
 #include "Host/Public/Boundary.h"
 
+#include "Host/Public/ExceptionHandling.h"
 #include "Host/Public/Memory.h"
 #include "Host/Sim/SimHooks.h"
 #include "Host/Sim/World/AddressSpace.h"
@@ -133,5 +134,22 @@ namespace
 
         failing = true;
         EXPECT_EQ(EscapeOf([&] { host::sim::PassRegisterHookPoint(kHookPoint, registers); }), "register hook failed");
+    }
+
+    TEST_F(BoundaryTest, VectoredHandlerExceptionEndsAtTheDispatcher)
+    {
+        constexpr std::uint32_t kOwnCode = 0xE0001234;
+        host::seh::AddFirstVectoredHandler([](host::seh::ExceptionPointers& pointers) {
+            if (pointers.record.code == kOwnCode)
+            {
+                throw std::runtime_error("handler failed");
+            }
+            return host::seh::Disposition::ContinueSearch;
+        });
+        host::seh::ExceptionPointers raised;
+        raised.record.code = kOwnCode;
+
+        EXPECT_EQ(EscapeOf([&] { host::sim::Raise(raised); }), "handler failed");
+        host::seh::RemoveHandlers();
     }
 }

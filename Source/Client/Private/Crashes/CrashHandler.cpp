@@ -52,8 +52,7 @@ namespace
         }
     }
 
-    // The prefix alone when the reason cannot be decoded (or nothing can be
-    // allocated for it).
+    // The prefix alone when nothing can be allocated for the reason.
     std::u16string ManualCrashText(std::string_view reason) noexcept
     {
         try

@@ -1,5 +1,6 @@
 #include "Host/Sim/World/Faults.h"
 
+#include "Host/Public/Boundary.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/Process.h"
 #include "Host/Sim/Scenario/Trace.h"
@@ -122,9 +123,10 @@ namespace host::sim
             std::lock_guard lock(mutex);
             handlers = vectoredHandlers;
         }
+        // The dispatcher is not the system's code: a handler's exception ends there.
         for (const seh::VectoredHandler& handler : handlers)
         {
-            if (handler(pointers) == seh::Disposition::ContinueExecution)
+            if (boundary::Enter([&] { return handler(pointers); }) == seh::Disposition::ContinueExecution)
             {
                 return seh::Disposition::ContinueExecution;
             }
@@ -156,7 +158,7 @@ namespace host::sim
                        {"address", pointers.record.address}});
         if (filter)
         {
-            filter(pointers);
+            boundary::Enter([&] { filter(pointers); });
         }
         Process::Current().Exit(pointers.record.code, false);
     }
