@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace
 {
     using nlohmann::json;
@@ -65,6 +67,37 @@ namespace
         ASSERT_GE(report.size(), tail.size());
         EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << report;
         EXPECT_EQ(report.rfind("Exception 0xE06D7363 at address 0x401000 [", 0), 0u) << report;
+    }
+
+    TEST(CrashHandler, ExceptionEscapingAHookHandlerIsReportedAsAThrownCppObject)
+    {
+        // The task runs in the next frame, inside the handler of the frame hook.
+        const SimRun run(json{{"steps", {{{"post_task", {{"throw", "task failed"}}}}, {{"frames", 2}}}}});
+
+        ExpectCrashDialog(run, kExceptionCrashText);
+        EXPECT_LT(run.IndexOfLog(" ---==== Crash! ====--- "), run.IndexOfLog("Crash caused by an exception"));
+        EXPECT_FALSE(run.HasLog("Got an exception from game's WinMain"));
+        const std::string report = Report(run);
+        // The thrown object and its throw information sit in memory of the process.
+        const std::regex expected(R"(Exception 0xE06D7363 at address 0x0
+Exception parameters:
+  \[0\] 0x19930520
+  \[1\] 0x[0-9A-F]{8}
+  \[2\] 0x[0-9A-F]{8}
+Context:
+  EAX: 0x00000000 EBX: 0x00000000 ECX: 0x00000000 EDX: 0x00000000
+  ESI: 0x00000000 EDI: 0x00000000 ESP: 0x00000000 EBP: 0x00000000
+Thrown C\+\+ type: class std::runtime_error
+    : class std::exception
+std::exception::what\(\) = task failed
+)");
+        EXPECT_TRUE(std::regex_match(report, expected))
+            << report;
+        // The process ended inside the first frame.
+        EXPECT_TRUE(run.Records("frames").empty());
+        ASSERT_EQ(run.Records("exit").size(), 1u);
+        EXPECT_EQ(run.Records("exit")[0]["code"], 1);
+        EXPECT_TRUE(run.Records("sim_error").empty());
     }
 
     TEST(CrashHandler, ExceptionOnAnotherThreadGoesThroughTheUnhandledFilter)

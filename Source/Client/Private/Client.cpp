@@ -1,6 +1,8 @@
 #include "Client/Private/Client.h"
 
 #include "Client/Private/Crashes/CrashHandler.h"
+#include "Client/Private/Crashes/CrashLog.h"
+#include "Client/Private/Crashes/SystemException.h"
 #include "Client/Private/Events/Events.h"
 #include "Client/Private/Events/EventsManager.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
@@ -17,19 +19,21 @@ void Client::Initialize()
 {
     try
     {
-        for (const InitializeStep& step : InitializeSteps())
-        {
-            step.run(*this);
-        }
+        RunTranslatingFaults([this] {
+            for (const InitializeStep& step : InitializeSteps())
+            {
+                step.run(*this);
+            }
+        });
     }
     catch (const std::exception& e)
     {
-        LOG_CRITICAL("Got an exception during initialization: {}", e.what());
+        LogSafely([&] { LOG_CRITICAL("Got an exception during initialization: {}", e.what()); });
         CrashHandler::ManualCrash("Exception during initialization");
     }
     catch (...)
     {
-        LOG_CRITICAL("Got an unknown exception during initialization");
+        LogSafely([] { LOG_CRITICAL("Got an unknown exception during initialization"); });
         CrashHandler::ManualCrash("Unknown exception during initialization");
     }
 }

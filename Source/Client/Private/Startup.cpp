@@ -2,8 +2,10 @@
 
 #include "Client/Private/Client.h"
 #include "Client/Private/CommandLine.h"
+#include "Client/Private/Crashes/CrashHandler.h"
 #include "Client/Private/Crashes/SystemException.h"
 #include "Client/Private/LogFileLocation.h"
+#include "Host/Public/Boundary.h"
 #include "Host/Public/Console.h"
 #include "Host/Public/ExceptionHandling.h"
 #include "Host/Public/Modules.h"
@@ -18,10 +20,39 @@ namespace
     constexpr std::u16string_view kStartupCaption = u"VELMORA Client";
     constexpr std::uint32_t kDebuggerWaitMs = 15000;
 
-    void ShowStartupError(std::u16string_view text)
+    constexpr std::u16string_view kUnknownErrorText = u"Fatal initialization error. i don't know shit about what happened";
+
+    void ShowStartupError(std::u16string_view text) noexcept
     {
-        host::system::MessageBox(text, kStartupCaption,
-                                 host::system::kMessageBoxOk | host::system::kMessageBoxIconError);
+        try
+        {
+            host::system::MessageBox(text, kStartupCaption,
+                                     host::system::kMessageBoxOk | host::system::kMessageBoxIconError);
+        }
+        catch (...)
+        {
+        }
+    }
+
+    // "Fatal initialization error: " and the message; the message is left
+    // out when nothing can be allocated for it.
+    std::u16string FatalErrorText(const char* message) noexcept
+    {
+        try
+        {
+            return (String(U"Fatal initialization error: ") + String(message, Encoding::Utf8)).ToWide();
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            return u"Fatal initialization error: ";
+        }
+        catch (...)
+        {
+            return {};
+        }
     }
 
     void InitializeLogger()
@@ -73,41 +104,48 @@ namespace
 
 void RunStartup()
 {
+    // From here on an exception that escapes the system is a crash report,
+    // not a silent std::terminate.
+    CrashHandler::CatchEscapes();
     try
     {
         // Faults of this thread become SystemExceptions, so that the handlers
-        // below (and those of the client's initialisation) see them too.
-        host::seh::SetThreadTranslator([](const host::seh::ExceptionPointers& pointers) {
-            throw SystemException(pointers.record.code, pointers.record.address);
+        // below (and those of the client's initialisation) see them too. The
+        // translation ends with the start-up.
+        RunTranslatingFaults([] {
+            host::console::Setup();
+            InitializeLogger();
+            LOG_INFO("Starting VELMORA Client 3.0.2.6");
+            Singleton<CommandLine>::Initialize();
+            if (Singleton<CommandLine>::Get().IsDebuggerWait())
+            {
+                WaitForDebugger();
+            }
+            LoadSamp();
+            Singleton<Client>::Initialize();
         });
-        host::console::Setup();
-        InitializeLogger();
-        LOG_INFO("Starting VELMORA Client 3.0.2.6");
-        Singleton<CommandLine>::Initialize();
-        if (Singleton<CommandLine>::Get().IsDebuggerWait())
-        {
-            WaitForDebugger();
-        }
-        LoadSamp();
-        Singleton<Client>::Initialize();
     }
     catch (const std::exception& e)
     {
-        const String text = String(U"Fatal initialization error: ") + String(e.what(), Encoding::Utf8);
-        ShowStartupError(text.ToWide());
+        ShowStartupError(FatalErrorText(e.what()));
         host::system::ExitProcess(1);
     }
     catch (...)
     {
-        ShowStartupError(u"Fatal initialization error. i don't know shit about what happened");
+        ShowStartupError(kUnknownErrorText);
         host::system::ExitProcess(1);
     }
 }
 
 void RunShutdown(bool processTerminating)
 {
-    Singleton<Client>::Terminate();
-    Singleton<Logger>::Terminate();
+    // The loader calls this: nothing may leave it as an exception.
+    host::boundary::Enter([] {
+        Singleton<Client>::Terminate();
+        Singleton<Logger>::Terminate();
+    });
+    // Nothing of the system runs from here on: no handler of it may be asked.
+    host::seh::RemoveHandlers();
     if (!processTerminating)
     {
         host::system::ExitProcess(1);

@@ -28,12 +28,26 @@ namespace host::seh
     std::uintptr_t SetUnhandledFilter(UnhandledFilter filter);
     void RestoreUnhandledFilter(std::uintptr_t previous);
 
-    // Turns every fault of the system's own code on the calling thread that no
-    // guard of the system stands over into a C++ exception: `translator` is
-    // called at the fault and throws. Structured exceptions the system raises for its own purposes
-    // (breakpoints, single steps, guard pages, thrown C++ objects) are left
-    // alone.
-    void SetThreadTranslator(std::function<void(const ExceptionPointers&)> translator);
+    // Runs `body` on the calling thread with its processor faults (access
+    // violations, division by zero, ...; not breakpoints, single steps, guard
+    // pages or thrown C++ objects) turned into C++ exceptions: a fault in any
+    // module that nothing inside the body handles (no guard, no handler of
+    // the faulting code) abandons the body where it happened, without
+    // unwinding the frames in between (their destructors do not run and locks
+    // they hold stay taken), and `translate` is called here, after the body,
+    // with the fault; what `translate` throws leaves RunTranslated. Nothing
+    // stays installed once RunTranslated returns. For the start-up, whose
+    // failure ends the process anyway.
+    void RunTranslated(const std::function<void()>& body,
+                       const std::function<void(const ExceptionPointers&)>& translate);
+
+    // RemoveVectoredExceptionHandler for every vectored handler the system
+    // added to the process (AddFirstVectoredHandler's and Guard's). Called
+    // when the module is detached; the handlers' own data is never destroyed,
+    // so one that is running meanwhile finishes safely. On Windows Guard has
+    // nothing to catch faults with from then on: it runs nothing and reports
+    // a fault.
+    void RemoveHandlers();
 
     // Runs `body`; a structured exception inside it goes to `filter` at the
     // moment it happens (the faulting frames still exist). If the filter

@@ -3,6 +3,8 @@
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/Faults.h"
 
+#include <optional>
+
 namespace host::seh
 {
     void AddFirstVectoredHandler(VectoredHandler handler)
@@ -20,9 +22,30 @@ namespace host::seh
         sim::SelectUnhandledFilter(previous);
     }
 
-    void SetThreadTranslator(std::function<void(const ExceptionPointers&)> function)
+    // A fault under the checkpoint travels up as CheckpointUnwind, past the
+    // system's own handlers, and is translated here.
+    void RunTranslated(const std::function<void()>& body,
+                       const std::function<void(const ExceptionPointers&)>& translate)
     {
-        sim::SetTranslator(std::move(function));
+        std::optional<ExceptionPointers> fault;
+        try
+        {
+            const sim::CheckpointScope scope;
+            body();
+        }
+        catch (const sim::CheckpointUnwind& unwind)
+        {
+            fault = unwind.Pointers();
+        }
+        if (fault)
+        {
+            translate(*fault);
+        }
+    }
+
+    void RemoveHandlers()
+    {
+        sim::RemoveVectoredHandlers();
     }
 
     bool RunFiltered(const std::function<void()>& body, const std::function<void(const ExceptionPointers&)>& filter)

@@ -1,5 +1,7 @@
 #include "Host/Public/Console.h"
 
+#include "Host/Public/Threads.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -14,7 +16,7 @@ namespace
         return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
     }
 
-    DWORD WINAPI ConsoleToggleThread(LPVOID)
+    [[noreturn]] void ConsoleToggleLoop()
     {
         for (;;)
         {
@@ -56,11 +58,7 @@ void host::console::Setup()
     freopen_s(&stream, "CONOUT$", "w", stderr);
     std::ios_base::sync_with_stdio(true);
 
-    HANDLE thread = CreateThread(nullptr, 0, ConsoleToggleThread, nullptr, 0, nullptr);
-    if (thread != nullptr)
-    {
-        CloseHandle(thread);
-    }
+    host::threads::Start(&ConsoleToggleLoop);
 }
 
 void host::console::WriteLogLine(int, std::string_view, std::string_view consoleLine)

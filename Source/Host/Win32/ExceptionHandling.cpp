@@ -1,111 +1,92 @@
 #include "Host/Public/ExceptionHandling.h"
 
+#include "Host/Public/Boundary.h"
 #include "Host/Win32/ExceptionPointersConversion.h"
-#include "Host/Win32/GuardDepth.h"
+#include "Host/Win32/GuardHandler.h"
 #include "Host/Win32/ProcessorFaults.h"
 
 #include <windows.h>
 
 #include <csetjmp>
-#include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace host::seh
 {
-    int& detail::GuardDepth()
-    {
-        thread_local int depth = 0;
-        return depth;
-    }
-
     namespace
     {
-        std::mutex handlersMutex;
-        std::vector<VectoredHandler> vectoredHandlers; // first to ask first
-        UnhandledFilter unhandledFilter;
-
-        // The translator of the thread that installed it. A fault is turned into
-        // a call of the translator made from the faulting instruction, so that
-        // the exception it throws unwinds the faulting code's own frames. That
-        // needs unwind information for those frames: the system's own code has
-        // it, the game's does not.
-        thread_local std::function<void(const ExceptionPointers&)> translator;
-        thread_local ExceptionPointers pendingTranslation;
-        PVOID translatorHandler = nullptr;
-
-        extern "C" void __cdecl ThrowPendingTranslation()
+        // What the process's handlers use. Allocated once and never destroyed:
+        // the process may call a handler while this module's static objects
+        // are being destroyed, after the module has been told to detach.
+        struct HandlerState
         {
-            translator(pendingTranslation);
-            // A translator that does not throw leaves nowhere to return to.
-            std::terminate();
+            std::mutex mutex;
+            std::vector<VectoredHandler> vectoredHandlers; // first to ask first
+            PVOID vectoredRegistration = nullptr;
+            UnhandledFilter unhandledFilter;
+        };
+
+        HandlerState& State()
+        {
+            static HandlerState* const state = new HandlerState;
+            return *state;
         }
 
-        // Whether the faulting instruction belongs to this module. Faults of
-        // other modules (samp.dll's start-up, for one) may be handled by their
-        // own frames and are none of the translator's business.
-        bool InThisModule(const void* address)
-        {
-            HMODULE faulting = nullptr;
-            HMODULE self = nullptr;
-            const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-            return GetModuleHandleExA(flags, static_cast<LPCSTR>(address), &faulting) &&
-                   GetModuleHandleExA(flags, reinterpret_cast<LPCSTR>(&ThrowPendingTranslation), &self) &&
-                   faulting == self;
-        }
-
-        LONG CALLBACK TranslatingHandler(EXCEPTION_POINTERS* native)
-        {
-            if (!translator || detail::GuardDepth() != 0 || !IsProcessorFault(native->ExceptionRecord->ExceptionCode) ||
-                native->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW ||
-                !InThisModule(native->ExceptionRecord->ExceptionAddress))
-            {
-                return EXCEPTION_CONTINUE_SEARCH;
-            }
-            pendingTranslation = FromNative(*native->ExceptionRecord, *native->ContextRecord);
-            CONTEXT& context = *native->ContextRecord;
-            context.Esp -= 4;
-            *reinterpret_cast<DWORD*>(static_cast<std::uintptr_t>(context.Esp)) = context.Eip;
-            context.Eip = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(&ThrowPendingTranslation));
-            return EXCEPTION_CONTINUE_EXECUTION;
-        }
+        // The handlers below are called by the system's exception dispatcher:
+        // boundaries to foreign code.
 
         LONG CALLBACK NativeVectoredHandler(EXCEPTION_POINTERS* native)
         {
-            std::vector<VectoredHandler> handlers;
-            {
-                std::lock_guard lock(handlersMutex);
-                handlers = vectoredHandlers;
-            }
-            ExceptionPointers pointers = FromNative(*native->ExceptionRecord, *native->ContextRecord);
-            for (const VectoredHandler& handler : handlers)
-            {
-                if (handler(pointers) == Disposition::ContinueExecution)
+            return boundary::Enter([native]() -> LONG {
+                HandlerState& state = State();
+                std::vector<VectoredHandler> handlers;
                 {
-                    ToNative(pointers.context, *native->ContextRecord);
-                    return EXCEPTION_CONTINUE_EXECUTION;
+                    std::lock_guard lock(state.mutex);
+                    handlers = state.vectoredHandlers;
                 }
-            }
-            return EXCEPTION_CONTINUE_SEARCH;
+                ExceptionPointers pointers = FromNative(*native->ExceptionRecord, *native->ContextRecord);
+                for (const VectoredHandler& handler : handlers)
+                {
+                    if (handler(pointers) == Disposition::ContinueExecution)
+                    {
+                        ToNative(pointers.context, *native->ContextRecord);
+                        return EXCEPTION_CONTINUE_EXECUTION;
+                    }
+                }
+                return EXCEPTION_CONTINUE_SEARCH;
+            });
         }
 
         LONG WINAPI NativeUnhandledFilter(EXCEPTION_POINTERS* native)
         {
-            if (unhandledFilter)
-            {
-                unhandledFilter(FromNative(*native->ExceptionRecord, *native->ContextRecord));
-            }
+            boundary::Enter([native] {
+                HandlerState& state = State();
+                UnhandledFilter filter;
+                {
+                    std::lock_guard lock(state.mutex);
+                    filter = state.unhandledFilter;
+                }
+                if (filter)
+                {
+                    filter(FromNative(*native->ExceptionRecord, *native->ContextRecord));
+                }
+            });
             return EXCEPTION_CONTINUE_SEARCH;
         }
 
         // A frame-based handler registered by hand in the thread's SEH chain
         // (fs:[0]), which is what a __try block does: it sees only exceptions
-        // that no inner frame handled.
+        // that no inner frame handled. A frame that takes an exception calls
+        // its filter at the fault and then resumes at its setjmp point,
+        // abandoning everything the body had on the stack.
         struct GuardFrame
         {
             GuardFrame* next;
             void* handler;
             std::jmp_buf* resume;
+            // Which exceptions the frame takes; the others go on to outer frames.
+            bool (*takes)(DWORD code);
             const std::function<void(const ExceptionPointers&)>* filter;
         };
 
@@ -124,63 +105,132 @@ namespace host::seh
         extern "C" EXCEPTION_DISPOSITION __cdecl GuardFrameHandler(EXCEPTION_RECORD* record, void* establisher,
                                                                     CONTEXT* context, void*)
         {
-            if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0)
+            auto* frame = static_cast<GuardFrame*>(establisher);
+            if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
+                !frame->takes(record->ExceptionCode))
             {
                 return ExceptionContinueSearch;
             }
-            auto* frame = static_cast<GuardFrame*>(establisher);
-            (*frame->filter)(FromNative(*record, *context));
+            boundary::Enter([&] { (*frame->filter)(FromNative(*record, *context)); });
             // The filter came back: abandon the guarded body.
             SetChain(frame->next);
             std::longjmp(*frame->resume, 1);
+        }
+
+        bool AnyException(DWORD)
+        {
+            return true;
+        }
+
+        // Keeps `frame` in the chain while the body runs, and takes it out
+        // however the body is left: normally, by a C++ exception (which does
+        // not look at the SEH chain) or by the handler's longjmp.
+        class ChainedFrame
+        {
+        public:
+            explicit ChainedFrame(GuardFrame& frame) : frame_(frame)
+            {
+                SetChain(&frame_);
+            }
+            ~ChainedFrame()
+            {
+                SetChain(frame_.next);
+            }
+            ChainedFrame(const ChainedFrame&) = delete;
+            ChainedFrame& operator=(const ChainedFrame&) = delete;
+
+        private:
+            GuardFrame& frame_;
+        };
+
+        void RunChained(GuardFrame& frame, const std::function<void()>& body)
+        {
+            const ChainedFrame chained(frame);
+            body();
+        }
+
+        // Runs `body` under a frame that takes the exceptions `takes` accepts.
+        // False when one was taken (after `filter` has seen it).
+        bool RunUnderFrame(const std::function<void()>& body, bool (*takes)(DWORD),
+                           const std::function<void(const ExceptionPointers&)>& filter)
+        {
+            std::jmp_buf resume;
+            GuardFrame frame{CurrentChain(), reinterpret_cast<void*>(&GuardFrameHandler), &resume, takes, &filter};
+            if (setjmp(resume) != 0)
+            {
+                return false;
+            }
+            RunChained(frame, body);
+            return true;
         }
     }
 
     void AddFirstVectoredHandler(VectoredHandler handler)
     {
-        std::lock_guard lock(handlersMutex);
-        if (vectoredHandlers.empty())
+        HandlerState& state = State();
+        std::lock_guard lock(state.mutex);
+        if (state.vectoredRegistration == nullptr)
         {
-            AddVectoredExceptionHandler(1, &NativeVectoredHandler);
+            state.vectoredRegistration = AddVectoredExceptionHandler(1, &NativeVectoredHandler);
         }
-        vectoredHandlers.insert(vectoredHandlers.begin(), std::move(handler));
+        state.vectoredHandlers.insert(state.vectoredHandlers.begin(), std::move(handler));
     }
 
     std::uintptr_t SetUnhandledFilter(UnhandledFilter filter)
     {
-        unhandledFilter = std::move(filter);
+        HandlerState& state = State();
+        {
+            std::lock_guard lock(state.mutex);
+            state.unhandledFilter = std::move(filter);
+        }
         return reinterpret_cast<std::uintptr_t>(SetUnhandledExceptionFilter(&NativeUnhandledFilter));
     }
 
     void RestoreUnhandledFilter(std::uintptr_t previous)
     {
         SetUnhandledExceptionFilter(reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(previous));
-        unhandledFilter = nullptr;
+        HandlerState& state = State();
+        std::lock_guard lock(state.mutex);
+        state.unhandledFilter = nullptr;
     }
 
-    void SetThreadTranslator(std::function<void(const ExceptionPointers&)> function)
+    // The checkpoint is a frame-based handler rather than a vectored one: a
+    // fault that the faulting code handles itself (samp.dll's start-up under
+    // its own __try, say) never reaches it. The translation is thrown from
+    // here, ordinary code with unwind information, never from the faulting
+    // instruction: the frames between carry none for the C++ runtime when
+    // they belong to another module, and a fault at a function's first
+    // instruction has no frame to unwind from at all.
+    void RunTranslated(const std::function<void()>& body,
+                       const std::function<void(const ExceptionPointers&)>& translate)
     {
-        translator = std::move(function);
-        if (translatorHandler == nullptr)
+        std::optional<ExceptionPointers> fault;
+        const std::function<void(const ExceptionPointers&)> remember = [&fault](const ExceptionPointers& pointers) {
+            fault = pointers;
+        };
+        if (!RunUnderFrame(body, &IsProcessorFault, remember))
         {
-            // Last in the chain: every other handler of the process sees a
-            // fault before it is translated.
-            translatorHandler = AddVectoredExceptionHandler(0, &TranslatingHandler);
+            translate(*fault);
         }
+    }
+
+    void RemoveHandlers()
+    {
+        HandlerState& state = State();
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.vectoredRegistration != nullptr)
+            {
+                RemoveVectoredExceptionHandler(state.vectoredRegistration);
+                state.vectoredRegistration = nullptr;
+            }
+            state.vectoredHandlers.clear();
+        }
+        detail::RemoveGuardHandler();
     }
 
     bool RunFiltered(const std::function<void()>& body, const std::function<void(const ExceptionPointers&)>& filter)
     {
-        const detail::GuardDepthScope depth;
-        std::jmp_buf resume;
-        GuardFrame frame{CurrentChain(), reinterpret_cast<void*>(&GuardFrameHandler), &resume, &filter};
-        if (setjmp(resume) != 0)
-        {
-            return false;
-        }
-        SetChain(&frame);
-        body();
-        SetChain(frame.next);
-        return true;
+        return RunUnderFrame(body, &AnyException, filter);
     }
 }

@@ -12,9 +12,14 @@ namespace host::seh
         {
             pointers.record.parameters.push_back(static_cast<std::uint32_t>(record.ExceptionInformation[i]));
         }
-        pointers.context = Context{context.Eax, context.Ebx, context.Ecx, context.Edx, context.Esi,
-                                   context.Edi, context.Esp, context.Ebp, context.Eip, context.EFlags};
+        pointers.context = ContextFromNative(context);
         return pointers;
+    }
+
+    Context ContextFromNative(const CONTEXT& context)
+    {
+        return Context{context.Eax, context.Ebx, context.Ecx, context.Edx, context.Esi,
+                       context.Edi, context.Esp, context.Ebp, context.Eip, context.EFlags};
     }
 
     void ToNative(const Context& from, CONTEXT& context)

@@ -1,11 +1,12 @@
 #include "Host/Public/Exceptions.h"
-#include "Host/Win32/GuardDepth.h"
+#include "Host/Win32/GuardHandler.h"
 #include "Host/Win32/ProcessorFaults.h"
 
 #include <windows.h>
 
 #include <setjmp.h>
 
+#include <atomic>
 #include <cstdint>
 
 // Structured-exception guard without compiler support for __try/__except.
@@ -33,8 +34,9 @@
 // - After a stack overflow the thread runs on the last page of its stack and
 //   the stack's guard page is not re-armed; the next overflow on that thread
 //   ends the process.
-// - The handler stays installed for the life of the process: this module is
-//   not unloaded before the process ends.
+// - The handler is removed when the module is detached (RemoveGuardHandler);
+//   a guard started after that runs nothing and reports a fault. Its data
+//   (a TLS slot and plain values) needs no destruction.
 namespace
 {
     struct GuardFrame
@@ -45,6 +47,8 @@ namespace
 
     INIT_ONCE installOnce = INIT_ONCE_STATIC_INIT;
     DWORD frameSlot = TLS_OUT_OF_INDEXES;
+    std::atomic<PVOID> registration{nullptr};
+    std::atomic<bool> removed{false};
 
     GuardFrame* CurrentFrame()
     {
@@ -89,7 +93,8 @@ namespace
         {
             return FALSE;
         }
-        return AddVectoredExceptionHandler(1, &OnException) != nullptr ? TRUE : FALSE;
+        registration = AddVectoredExceptionHandler(1, &OnException);
+        return registration != nullptr ? TRUE : FALSE;
     }
 
     // Makes `frame` the thread's innermost guard for its lifetime.
@@ -110,16 +115,23 @@ namespace
 
     private:
         GuardFrame& frame_;
-        // Faults inside the guard are the guard's, not the translator's.
-        host::seh::detail::GuardDepthScope depth_;
     };
 }
 
 namespace host::seh
 {
+    void detail::RemoveGuardHandler()
+    {
+        removed = true;
+        if (const PVOID handler = registration.exchange(nullptr))
+        {
+            RemoveVectoredExceptionHandler(handler);
+        }
+    }
+
     bool Guard(const std::function<void()>& body)
     {
-        if (!InitOnceExecuteOnce(&installOnce, &Install, nullptr, nullptr))
+        if (removed || !InitOnceExecuteOnce(&installOnce, &Install, nullptr, nullptr))
         {
             // Nothing could catch a fault: report one rather than run the
             // body unprotected.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Public/Boundary.h"
 #include "Host/Public/Code.h"
 #include "Host/Public/GameFunction.h"
 #include "Host/Public/Hooks.h"
@@ -16,7 +17,9 @@
 // Replaces a function of the game process with a handler of the system. The
 // handler receives the hooked function (reachable through the trampoline) and
 // the call's arguments, and may call the hooked function any number of times.
-// An empty handler passes every call straight through.
+// An empty handler passes every call straight through. An exception the
+// handler lets out is a crash (Host/Public/Boundary.h): the caller is foreign
+// code.
 template <typename Sig>
 class FunctionHook;
 
@@ -117,13 +120,17 @@ public:
     }
 
 private:
+    // Where every hooked call enters the system, natively (RawEntry) and on
+    // the simulated host (the typed relay): a boundary to foreign code.
     R Forward(Args... args)
     {
-        if (!handler_)
-        {
-            return original_(args...);
-        }
-        return handler_(original_, args...);
+        return host::boundary::Enter([&]() -> R {
+            if (!handler_)
+            {
+                return original_(args...);
+            }
+            return handler_(original_, args...);
+        });
     }
 
     // Arguments passed on the stack (the object of a thiscall travels in ECX).

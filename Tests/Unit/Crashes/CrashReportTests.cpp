@@ -5,7 +5,7 @@
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/SimModules.h"
-#include "Host/Sim/World/MsvcThrow.h"
+#include "Shared/Public/MsvcThrow.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ namespace
                                  "/games/gta/gta_sa.exe");
         }
 
-        static ExceptionPointers Thrown(const host::sim::MsvcThrownObject& thrown)
+        static ExceptionPointers Thrown(const msvc::ThrownObject& thrown)
         {
             return ExceptionPointers{{host::seh::kMsvcCppException, 1, kRaiseAddress, thrown.Parameters()}, kContext};
         }
@@ -79,8 +79,8 @@ namespace
 
     TEST_F(CrashReportTest, ThrownRuntimeErrorListsItsTypesAndMessage)
     {
-        const host::sim::MsvcThrownObject thrown =
-            host::sim::LayOutMsvcThrow({".?AVruntime_error@std@@", ".?AVexception@std@@"}, "boom");
+        const msvc::ThrownObject thrown =
+            msvc::LayOutThrow({{".?AVruntime_error@std@@", ".?AVexception@std@@"}, "boom", {}});
 
         EXPECT_EQ(BuildCrashReport(Thrown(thrown)),
                   fmt::format("Exception 0xE06D7363 at address 0x75a1b5f2\n"
@@ -100,7 +100,7 @@ namespace
         const char* name;
         std::vector<std::string> types;
         // Spoils the laid-out object before the report is built.
-        std::function<void(const host::sim::MsvcThrownObject&)> spoil;
+        std::function<void(const msvc::ThrownObject&)> spoil;
         const char* expected;
     };
 
@@ -109,7 +109,7 @@ namespace
         *out << c.name;
     }
 
-    GameAddress CatchableTypeArrayOf(const host::sim::MsvcThrownObject& thrown)
+    GameAddress CatchableTypeArrayOf(const msvc::ThrownObject& thrown)
     {
         return host::memory::Read<GameAddress>(thrown.throwInfo + 12);
     }
@@ -128,7 +128,7 @@ namespace
         {"NotAnStdExceptionIsNotAskedForWhat", {".?AUFatal@@"}, nullptr, "Thrown C++ type: struct Fatal\n"},
         {"WhatFaults",
          {".?AVruntime_error@std@@", ".?AVexception@std@@"},
-         [](const host::sim::MsvcThrownObject& thrown) {
+         [](const msvc::ThrownObject& thrown) {
              host::sim::DefineFunction<host::Thiscall<GameAddress(GameAddress)>>(
                  thrown.whatFunction, [](GameAddress) { return host::memory::Read<GameAddress>(kUnmapped); });
          },
@@ -137,24 +137,24 @@ namespace
          "failed to call std::exception::what()\n"},
         {"WhatReturnsUnreadableText",
          {".?AVexception@std@@"},
-         [](const host::sim::MsvcThrownObject& thrown) { host::memory::Write(thrown.object + 4, kUnmapped); },
+         [](const msvc::ThrownObject& thrown) { host::memory::Write(thrown.object + 4, kUnmapped); },
          "Thrown C++ type: class std::exception\n"
          "failed to call std::exception::what()\n"},
         {"MethodTableSlotWithoutCode",
          {".?AVexception@std@@"},
-         [](const host::sim::MsvcThrownObject& thrown) { host::memory::Write(thrown.methodTable + 4, kUnmapped); },
+         [](const msvc::ThrownObject& thrown) { host::memory::Write(thrown.methodTable + 4, kUnmapped); },
          "Thrown C++ type: class std::exception\n"
          "failed to call std::exception::what()\n"},
         {"UnreadableSecondTypeKeepsTheFirst",
          {".?AVruntime_error@std@@", ".?AVexception@std@@"},
-         [](const host::sim::MsvcThrownObject& thrown) {
+         [](const msvc::ThrownObject& thrown) {
              host::memory::Write(CatchableTypeArrayOf(thrown) + 8, kUnmapped);
          },
          "Thrown C++ type: class std::runtime_error\n"
          "failed to read the thrown C++ type information\n"},
         {"ImplausibleCatchableTypeCount",
          {".?AVexception@std@@"},
-         [](const host::sim::MsvcThrownObject& thrown) {
+         [](const msvc::ThrownObject& thrown) {
              host::memory::Write(CatchableTypeArrayOf(thrown), std::int32_t{-1});
          },
          "failed to read the thrown C++ type information\n"},
@@ -167,7 +167,7 @@ namespace
     TEST_P(ThrownObjectReport, DescribesTheObject)
     {
         const ThrownCase& c = GetParam();
-        const host::sim::MsvcThrownObject thrown = host::sim::LayOutMsvcThrow(c.types, "boom");
+        const msvc::ThrownObject thrown = msvc::LayOutThrow({c.types, "boom", {}});
         if (c.spoil)
         {
             c.spoil(thrown);
@@ -179,11 +179,50 @@ namespace
     INSTANTIATE_TEST_SUITE_P(CrashReport, ThrownObjectReport, ::testing::ValuesIn(kThrownCases),
                              [](const auto& info) { return std::string(info.param.name); });
 
+    // A class whose std::exception base is not its first: what() is asked of
+    // that base's subobject, not through the object's first method table
+    // (which the layout fills with an unrelated function).
+    TEST_F(CrashReportTest, WhatIsAskedOfTheStdExceptionSubobject)
+    {
+        struct DisplacementCase
+        {
+            const char* name;
+            msvc::Displacement exceptionBase;
+        };
+        const DisplacementCase cases[] = {
+            {"SecondBase", {8, -1, 0}},
+            {"VirtualBase", {0, 4, 4}},
+            {"VirtualBaseTableFirst", {0, 0, 8}},
+            {"InsideAVirtualBase", {4, 4, 4}},
+        };
+        for (const DisplacementCase& c : cases)
+        {
+            const msvc::ThrownObject thrown =
+                msvc::LayOutThrow({{".?AVParser@net@@", ".?AVexception@std@@"}, "boom", c.exceptionBase});
+
+            EXPECT_EQ(AfterContext(BuildCrashReport(Thrown(thrown))), "Thrown C++ type: class net::Parser\n"
+                                                                      "    : class std::exception\n"
+                                                                      "std::exception::what() = boom\n")
+                << c.name;
+        }
+    }
+
+    TEST_F(CrashReportTest, UnreadableVirtualBaseTableFailsTheCallOfWhat)
+    {
+        const msvc::ThrownObject thrown =
+            msvc::LayOutThrow({{".?AVParser@net@@", ".?AVexception@std@@"}, "boom", {0, 4, 4}});
+        host::memory::Write(thrown.object + 4, kUnmapped);
+
+        EXPECT_EQ(AfterContext(BuildCrashReport(Thrown(thrown))), "Thrown C++ type: class net::Parser\n"
+                                                                  "    : class std::exception\n"
+                                                                  "failed to call std::exception::what()\n");
+    }
+
     TEST_F(CrashReportTest, ThrowRecordWithoutItsParametersOrWithAWildThrowInfo)
     {
         const ExceptionPointers noParameters{{host::seh::kMsvcCppException, 1, kRaiseAddress, {}}, kContext};
         const ExceptionPointers wildThrowInfo{
-            {host::seh::kMsvcCppException, 1, kRaiseAddress, {host::sim::kMsvcThrowMagic, kUnmapped, kUnmapped}},
+            {host::seh::kMsvcCppException, 1, kRaiseAddress, {msvc::kThrowMagic, kUnmapped, kUnmapped}},
             kContext};
 
         EXPECT_EQ(AfterContext(BuildCrashReport(noParameters)), "failed to read the thrown C++ type information\n");

@@ -1,6 +1,7 @@
 #include "Client/Private/Crashes/BreakHandlers.h"
 
 #include "Client/Private/Crashes/CrashHandler.h"
+#include "Client/Private/Crashes/CrashLog.h"
 #include "Host/Public/System.h"
 #include "Shared/Public/Logger.h"
 
@@ -20,8 +21,8 @@ void OnAssertionFailure(const char* expression, const char* file, int line)
 {
     if (Singleton<Logger>::IsInitialized())
     {
-        LOG_ERROR("Assertation failure! Expression: {}", expression);
-        LOG_ERROR("In {}:{}", file, line);
+        LogSafely([&] { LOG_ERROR("Assertation failure! Expression: {}", expression); });
+        LogSafely([&] { LOG_ERROR("In {}:{}", file, line); });
     }
     Stop("Assertation failure");
 }
@@ -30,8 +31,8 @@ void OnUnreachable(const char* file, int line)
 {
     if (Singleton<Logger>::IsInitialized())
     {
-        LOG_ERROR("Reached unreachable code!");
-        LOG_ERROR("In {}:{}", file, line);
+        LogSafely([] { LOG_ERROR("Reached unreachable code!"); });
+        LogSafely([&] { LOG_ERROR("In {}:{}", file, line); });
     }
     Stop("Reached unreachable code");
 }

@@ -25,6 +25,17 @@ public:
     // player and ends the process.
     [[noreturn]] static void ReportException(const host::seh::ExceptionPointers& pointers);
 
+    // A C++ exception of the system that reached a boundary to foreign code
+    // (the one being handled): reported as the Microsoft runtime would have
+    // raised it, at `where`, then the process ends.
+    [[noreturn]] static void ReportCaughtException(const host::seh::Context& where);
+
+    // Makes every C++ exception that escapes the system a crash: the one that
+    // reaches a boundary to foreign code, and the one that ends in
+    // std::terminate (a terminate without an exception is a manual crash).
+    // Works before the singleton exists; start-up calls it first.
+    static void CatchEscapes();
+
 private:
     using WinMainHook = FunctionHook<decltype(game::functions::kWinMain)::Sig>;
 

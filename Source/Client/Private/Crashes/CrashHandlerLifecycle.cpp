@@ -4,6 +4,7 @@
 
 #include "Client/Private/CommandLine.h"
 #include "Client/Private/Crashes/BreakHandlers.h"
+#include "Client/Private/Crashes/CrashLog.h"
 #include "Client/Private/Crashes/ModelInfoWatcher.h"
 #include "Client/Private/Events/Events.h"
 #include "Client/Private/Events/EventsManager.h"
@@ -19,7 +20,7 @@ void CrashHandler::Initialize()
     });
     winMainHook_.Install();
     previousFilter_ = host::seh::SetUnhandledFilter([](const host::seh::ExceptionPointers& pointers) {
-        LOG_CRITICAL("Got global unhandled exception");
+        LogSafely([] { LOG_CRITICAL("Got global unhandled exception"); });
         ReportException(pointers);
     });
 }
@@ -55,7 +56,7 @@ int CrashHandler::OnWinMain(WinMainHook::Original original, GameAddress instance
     int result = 0;
     host::seh::RunFiltered([&] { result = original(instance, previous, commandLine, show); },
                            [](const host::seh::ExceptionPointers& pointers) {
-                               LOG_CRITICAL("Got an exception from game's WinMain");
+                               LogSafely([] { LOG_CRITICAL("Got an exception from game's WinMain"); });
                                ReportException(pointers);
                            });
     // The filter ends the process, so only a normal return gets here.

@@ -5,6 +5,7 @@
 #include "Host/Public/Modules.h"
 #include "Host/Public/Symbols.h"
 #include "Shared/Public/GameAddressFormat.h"
+#include "Shared/Public/MsvcThrow.h"
 #include "Shared/Public/String.h"
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,23 +21,6 @@ namespace
 {
     // GetModuleFileNameW fills a buffer of MAX_PATH + 1 characters.
     constexpr std::size_t kMaxModuleFileName = 261;
-
-    // The runtime raises a thrown object with the parameters
-    // { magic number, thrown object, throw information }.
-    constexpr std::size_t kThrownObjectParameter = 1;
-    constexpr std::size_t kThrowInfoParameter = 2;
-
-    // The x86 throw information of the Microsoft C++ runtime; every pointer is
-    // a plain 32-bit address:
-    //   ThrowInfo          { attributes, pmfnUnwind, pForwardCompat, pCatchableTypeArray }
-    //   CatchableTypeArray { nCatchableTypes, arrayOfCatchableTypes[] }
-    //   CatchableType      { properties, pType, thisDisplacement { mdisp, pdisp, vdisp },
-    //                        sizeOrOffset, copyFunction }
-    //   TypeDescriptor     { pVFTable, spare, name[] }
-    constexpr GameAddress kThrowInfoCatchableTypeArray = 12;
-    constexpr GameAddress kCatchableTypeArrayEntries = 4;
-    constexpr GameAddress kCatchableTypeDescriptor = 4;
-    constexpr GameAddress kTypeDescriptorName = 8;
 
     // std::exception's method table: slot 0 the destructor, slot 1 what().
     constexpr host::MethodSlot<host::Thiscall<GameAddress(GameAddress)>> kWhat{1};
@@ -46,6 +31,14 @@ namespace
     constexpr std::size_t kMaxWhatLength = 65536;
 
     constexpr std::string_view kStdException = "class std::exception";
+
+    // One catchable type of a thrown object: its decorated name and where its
+    // subobject lies in the object.
+    struct CatchableTypeEntry
+    {
+        std::string name;
+        msvc::Displacement displacement;
+    };
 
     std::string DescribeAddress(GameAddress address)
     {
@@ -75,26 +68,26 @@ namespace
         }
     }
 
-    // The decorated names of the thrown object's catchable types, most derived
-    // first. False when the throw information cannot be read completely; the
-    // names read up to then are kept.
+    // The thrown object's catchable types, most derived first. False when the
+    // throw information cannot be read completely; the types read up to then
+    // are kept.
     //
     // The walk runs inside one guard: the record may come from a corrupted
     // process and a bad pointer anywhere in it must not crash the crash
     // handler. Everything that owns memory lives outside the guard, so that
     // leaving the body at a fault abandons nothing.
-    bool ReadCatchableTypeNames(const host::seh::ExceptionRecord& record, std::vector<std::string>& names)
+    bool ReadCatchableTypes(const host::seh::ExceptionRecord& record, std::vector<CatchableTypeEntry>& types)
     {
-        if (record.parameters.size() <= kThrowInfoParameter)
+        if (record.parameters.size() <= msvc::kThrowInfoParameter)
         {
             return false;
         }
-        const GameAddress throwInfo = record.parameters[kThrowInfoParameter];
+        const GameAddress throwInfo = record.parameters[msvc::kThrowInfoParameter];
         bool countValid = true;
         std::string name;
         const bool readable = host::seh::Guard([&] {
             using host::memory::Read;
-            const GameAddress array = Read<GameAddress>(throwInfo + kThrowInfoCatchableTypeArray);
+            const GameAddress array = Read<msvc::ThrowInfo>(throwInfo).pCatchableTypeArray;
             const std::int32_t count = Read<std::int32_t>(array);
             if (count < 0 || count > kMaxCatchableTypes)
             {
@@ -103,12 +96,12 @@ namespace
             }
             for (std::int32_t i = 0; i < count; ++i)
             {
-                const GameAddress entry = array + kCatchableTypeArrayEntries + static_cast<GameAddress>(i) * 4;
-                const GameAddress type = Read<GameAddress>(entry);
-                const GameAddress descriptor = Read<GameAddress>(type + kCatchableTypeDescriptor);
+                const GameAddress entry =
+                    array + msvc::kCatchableTypeArrayEntries + static_cast<GameAddress>(i) * 4;
+                const auto type = Read<msvc::CatchableType>(Read<GameAddress>(entry));
                 name.clear();
-                ReadText(descriptor + kTypeDescriptorName, kMaxTypeNameLength, name);
-                names.push_back(name);
+                ReadText(type.pType + msvc::kTypeDescriptorName, kMaxTypeNameLength, name);
+                types.push_back({name, type.thisDisplacement});
             }
         });
         return readable && countValid;
@@ -123,26 +116,47 @@ namespace
         return host::symbols::UndecorateTypeName(decorated);
     }
 
-    // Calls the thrown std::exception's what() and reads its text. False when
-    // the call or the text faults.
-    bool CallWhat(GameAddress object, std::string& text)
+    // The address of the base subobject `displacement` describes, the way the
+    // runtime finds it before it hands a handler the object as that base.
+    // Faults when a virtual base's table cannot be read.
+    GameAddress AdjustToBase(GameAddress object, const msvc::Displacement& displacement)
+    {
+        GameAddress base = object + static_cast<GameAddress>(displacement.mdisp);
+        if (displacement.pdisp >= 0)
+        {
+            const GameAddress virtualBases =
+                host::memory::Read<GameAddress>(object + static_cast<GameAddress>(displacement.pdisp));
+            const auto offset =
+                host::memory::Read<std::int32_t>(virtualBases + static_cast<GameAddress>(displacement.vdisp));
+            base += static_cast<GameAddress>(displacement.pdisp) + static_cast<GameAddress>(offset);
+        }
+        return base;
+    }
+
+    // Calls what() of the thrown object's std::exception subobject and reads
+    // its text. False when the call or the text faults.
+    bool CallWhat(GameAddress object, const msvc::Displacement& displacement, std::string& text)
     {
         return host::seh::Guard([&] {
-            const GameAddress result = kWhat.Call(object);
+            const GameAddress exception = AdjustToBase(object, displacement);
+            const GameAddress result = kWhat.Call(exception);
             ReadText(result, kMaxWhatLength, text);
         });
     }
 
     void AppendThrownObject(const host::seh::ExceptionRecord& record, std::string& report)
     {
-        std::vector<std::string> names;
-        const bool complete = ReadCatchableTypeNames(record, names);
+        std::vector<CatchableTypeEntry> types;
+        const bool complete = ReadCatchableTypes(record, types);
 
-        bool isStdException = false;
-        for (std::size_t i = 0; i < names.size(); ++i)
+        std::optional<msvc::Displacement> stdException;
+        for (std::size_t i = 0; i < types.size(); ++i)
         {
-            const std::string type = Undecorate(names[i]);
-            isStdException = isStdException || type == kStdException;
+            const std::string type = Undecorate(types[i].name);
+            if (type == kStdException && !stdException)
+            {
+                stdException = types[i].displacement;
+            }
             report += i == 0 ? fmt::format("Thrown C++ type: {}\n", type) : fmt::format("    : {}\n", type);
         }
         if (!complete)
@@ -150,10 +164,10 @@ namespace
             report += "failed to read the thrown C++ type information\n";
         }
 
-        if (isStdException)
+        if (stdException)
         {
             std::string what;
-            if (CallWhat(record.parameters[kThrownObjectParameter], what))
+            if (CallWhat(record.parameters[msvc::kObjectParameter], *stdException, what))
             {
                 report += fmt::format("std::exception::what() = {}\n", what);
             }

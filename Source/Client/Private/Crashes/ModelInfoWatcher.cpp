@@ -1,5 +1,6 @@
 #include "Client/Private/Crashes/ModelInfoWatcher.h"
 
+#include "Client/Private/Crashes/CrashLog.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
 #include "Shared/Public/GameAddressFormat.h"
@@ -55,17 +56,19 @@ host::seh::Disposition ModelInfoWatcher::OnException(host::seh::ExceptionPointer
             pendingAccess = {};
             if (access.write)
             {
+                // A line that cannot be written is lost; the game goes on.
                 if (access.address % 4 != 0)
                 {
-                    LOG_ERROR("Fuck, write is on {}", AsPointer(access.address));
+                    LogSafely([&] { LOG_ERROR("Fuck, write is on {}", AsPointer(access.address)); });
                 }
                 else
                 {
                     // Written the way the C runtime's printf renders "%p" in the
                     // 32-bit game: eight upper-case hexadecimal digits.
-                    const auto index = static_cast<std::int32_t>((access.address - game::data::kModelInfoPointers.address) / 4);
-                    LOG_TRACE("ms_modelInfoPtrs[{}] = {:08X}, {:08X}", index,
-                              host::memory::Read<std::uint32_t>(access.address), access.instruction);
+                    const auto index =
+                        static_cast<std::int32_t>((access.address - game::data::kModelInfoPointers.address) / 4);
+                    const auto value = host::memory::Read<std::uint32_t>(access.address);
+                    LogSafely([&] { LOG_TRACE("ms_modelInfoPtrs[{}] = {:08X}, {:08X}", index, value, access.instruction); });
                 }
             }
             host::memory::Protect(PageOf(access.address), host::memory::kPageSize, kGuardedProtection);

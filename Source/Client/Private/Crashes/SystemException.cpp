@@ -1,5 +1,6 @@
 #include "Client/Private/Crashes/SystemException.h"
 
+#include "Host/Public/ExceptionHandling.h"
 #include "Shared/Public/GameAddressFormat.h"
 
 #include <fmt/format.h>
@@ -12,4 +13,11 @@ SystemException::SystemException(std::uint32_t code, GameAddress address)
 const char* SystemException::what() const noexcept
 {
     return message_.c_str();
+}
+
+void RunTranslatingFaults(const std::function<void()>& body)
+{
+    host::seh::RunTranslated(body, [](const host::seh::ExceptionPointers& pointers) {
+        throw SystemException(pointers.record.code, pointers.record.address);
+    });
 }

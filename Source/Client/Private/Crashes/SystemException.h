@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 // A structured exception (an access violation, say) turned into a C++
-// exception, so that the code around it can unwind and report it.
+// exception, so that the code around it can report it.
 class SystemException : public std::exception
 {
 public:
@@ -24,3 +25,9 @@ private:
     std::uint32_t code_;
     std::string message_;
 };
+
+// Runs `body` with the faults of the calling thread turned into
+// SystemException: a processor fault inside it that nothing there handles
+// ends the body where it happened (nothing in between unwinds) and is thrown
+// from here. For the start-up, whose errors end the process.
+void RunTranslatingFaults(const std::function<void()>& body);

@@ -14,6 +14,8 @@
 
 #include <imgui.h>
 
+#include <stdexcept>
+
 namespace host::sim
 {
     ClientGlue MakeClientGlue()
@@ -36,6 +38,9 @@ namespace host::sim
                     Singleton<Client>::Get().RunInGameThread([then] { LOG_INFO("{}", then); });
                 }
             });
+        };
+        glue.postThrowingTask = [](const std::string& what) {
+            Singleton<Client>::Get().RunInGameThread([what] { throw std::runtime_error(what); });
         };
         // Goes when the chat window's input line sends what the player types
         // (its Enter key, through the patched call in SA:MP's message handling).

@@ -23,6 +23,9 @@ namespace host::sim
         // Posts, from another thread, a task that logs `text` when it runs and
         // then posts one that logs `then` (when not empty).
         std::function<void(const std::string& text, const std::string& then)> postTask;
+        // Posts, from another thread, a task that throws std::runtime_error
+        // with `what` when it runs.
+        std::function<void(const std::string& what)> postThrowingTask;
         // The player submits a line in the chat input (ANSI text).
         std::function<void(const std::string& ansiText)> submitChat;
         // A step aimed at the system itself: "manual_crash", "failed_assertion",

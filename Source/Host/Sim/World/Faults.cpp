@@ -1,5 +1,6 @@
 #include "Host/Sim/World/Faults.h"
 
+#include "Host/Public/Boundary.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/Process.h"
 #include "Host/Sim/Scenario/Trace.h"
@@ -21,7 +22,7 @@ namespace host::sim
         std::uintptr_t nextFilterToken = 1;
         thread_local GameAddress currentInstruction = 0;
         thread_local int guardDepth = 0;
-        thread_local std::function<void(const seh::ExceptionPointers&)> translator;
+        thread_local int checkpointDepth = 0;
 
         bool IsFault(std::uint32_t code)
         {
@@ -64,11 +65,44 @@ namespace host::sim
         --guardDepth;
     }
 
+    CheckpointScope::CheckpointScope()
+    {
+        ++checkpointDepth;
+    }
+
+    CheckpointScope::~CheckpointScope()
+    {
+        --checkpointDepth;
+    }
+
     void TranslateIfUnguarded(const seh::ExceptionPointers& pointers)
     {
-        if (guardDepth == 0 && translator && IsFault(pointers.record.code))
+        if (guardDepth == 0 && checkpointDepth > 0 && IsFault(pointers.record.code))
         {
-            translator(pointers);
+            throw CheckpointUnwind(pointers);
+        }
+    }
+
+    void RethrowIfProcessFault()
+    {
+        try
+        {
+            throw;
+        }
+        catch (const StructuredException&)
+        {
+            throw;
+        }
+        catch (const AccessViolation&)
+        {
+            throw;
+        }
+        catch (const CheckpointUnwind&)
+        {
+            throw;
+        }
+        catch (...)
+        {
         }
     }
 
@@ -89,9 +123,10 @@ namespace host::sim
             std::lock_guard lock(mutex);
             handlers = vectoredHandlers;
         }
+        // The dispatcher is not the system's code: a handler's exception ends there.
         for (const seh::VectoredHandler& handler : handlers)
         {
-            if (handler(pointers) == seh::Disposition::ContinueExecution)
+            if (boundary::Enter([&] { return handler(pointers); }) == seh::Disposition::ContinueExecution)
             {
                 return seh::Disposition::ContinueExecution;
             }
@@ -123,14 +158,21 @@ namespace host::sim
                        {"address", pointers.record.address}});
         if (filter)
         {
-            filter(pointers);
+            boundary::Enter([&] { filter(pointers); });
         }
         Process::Current().Exit(pointers.record.code, false);
     }
+
     void AddVectoredHandlerFirst(seh::VectoredHandler handler)
     {
         std::lock_guard lock(mutex);
         vectoredHandlers.insert(vectoredHandlers.begin(), std::move(handler));
+    }
+
+    void RemoveVectoredHandlers()
+    {
+        std::lock_guard lock(mutex);
+        vectoredHandlers.clear();
     }
 
     std::uintptr_t InstallUnhandledFilter(seh::UnhandledFilter filter)
@@ -147,10 +189,5 @@ namespace host::sim
     {
         std::lock_guard lock(mutex);
         currentFilter = token;
-    }
-
-    void SetTranslator(std::function<void(const seh::ExceptionPointers&)> function)
-    {
-        translator = std::move(function);
     }
 }

@@ -3,6 +3,7 @@
 #include "Host/Public/ExceptionHandling.h"
 
 #include <stdexcept>
+#include <utility>
 
 // Structured exceptions of the simulated process. A fault in simulated game
 // code is a C++ exception carrying the record and the registers; it passes the
@@ -32,7 +33,7 @@ namespace host::sim
     seh::ExceptionPointers FromAccessViolation(const AccessViolation& violation);
 
     // Counts the guards (RunFiltered, Guard) that stand over the current
-    // thread; a fault inside one is not translated.
+    // thread; a fault inside one is theirs, never a checkpoint's.
     class GuardScope
     {
     public:
@@ -42,9 +43,44 @@ namespace host::sim
         GuardScope& operator=(const GuardScope&) = delete;
     };
 
-    // Hands a fault to the thread's translator when one is installed and no
-    // guard stands over the thread; the translator throws.
+    // A checkpoint of RunTranslated armed on the current thread for its
+    // lifetime.
+    class CheckpointScope
+    {
+    public:
+        CheckpointScope();
+        ~CheckpointScope();
+        CheckpointScope(const CheckpointScope&) = delete;
+        CheckpointScope& operator=(const CheckpointScope&) = delete;
+    };
+
+    // A fault on its way to the checkpoint. Not an std::exception, so that
+    // the system's own handlers between the fault and the checkpoint do not
+    // see it, as they do not see a structured exception on Windows.
+    class CheckpointUnwind
+    {
+    public:
+        explicit CheckpointUnwind(seh::ExceptionPointers pointers) : pointers_(std::move(pointers)) {}
+
+        const seh::ExceptionPointers& Pointers() const noexcept
+        {
+            return pointers_;
+        }
+
+    private:
+        seh::ExceptionPointers pointers_;
+    };
+
+    // Called at a fault: when a checkpoint is armed on the thread and no
+    // guard stands over it, the fault abandons the checkpointed body (throws
+    // CheckpointUnwind). Software exceptions (breakpoints, single steps, guard
+    // pages, thrown C++ objects) are left alone.
     void TranslateIfUnguarded(const seh::ExceptionPointers& pointers);
+
+    // Rethrows the exception being handled if it is a fault of the simulated
+    // process (StructuredException, AccessViolation, CheckpointUnwind); does
+    // nothing for any other.
+    void RethrowIfProcessFault();
 
     // The instruction the simulated game is executing on this thread, which is
     // where its faults happen.
@@ -66,10 +102,9 @@ namespace host::sim
 
     // The process's exception-handling state, as the handling seam changes it.
     void AddVectoredHandlerFirst(seh::VectoredHandler handler);
+    void RemoveVectoredHandlers();
     // Installs `filter` as the unhandled-exception filter; returns the token
     // of the one it replaced (0: none).
     std::uintptr_t InstallUnhandledFilter(seh::UnhandledFilter filter);
     void SelectUnhandledFilter(std::uintptr_t token);
-    // The calling thread's translator of faults into C++ exceptions.
-    void SetTranslator(std::function<void(const seh::ExceptionPointers&)> function);
 }

@@ -4,7 +4,7 @@
 #include "Host/Sim/Scenario/Steps/StepRow.h"
 #include "Host/Sim/Scenario/Steps/StepValues.h"
 #include "Host/Sim/World/Faults.h"
-#include "Host/Sim/World/MsvcThrow.h"
+#include "Shared/Public/MsvcThrow.h"
 
 #include <fmt/format.h>
 
@@ -95,7 +95,7 @@ namespace host::sim
         void RunThrowCpp(const CppThrow& thrown, const StepContext&)
         {
             // The object lives in game memory, laid out when the game throws it.
-            const MsvcThrownObject object = LayOutMsvcThrow(thrown.types, thrown.what);
+            const msvc::ThrownObject object = msvc::LayOutThrow({thrown.types, thrown.what, {}});
             RaiseInGame({seh::kMsvcCppException, 0, thrown.address, object.Parameters()}, thrown.otherThread);
         }
 
