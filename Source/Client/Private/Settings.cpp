@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <string>
 #include <system_error>
 
 namespace
@@ -111,15 +111,28 @@ void Settings::Load()
         LOG_INFO("Settings files does not exist");
         return;
     }
-    std::ifstream file(path_);
-    if (!file)
+    std::string content;
+    try
     {
-        LOG_ERROR("Failed to open settings file");
+        content = host::files::ReadFileContent(path_);
+    }
+    catch (const host::files::ReadError& e)
+    {
+        if (e.Failure() == host::files::ReadFailure::Open)
+        {
+            LOG_ERROR("Failed to open settings file");
+        }
+        else
+        {
+            // Opened but not read to the end: as unreadable as a file that
+            // ends early.
+            LOG_ERROR("Failed to parse settings file: {}", e.what());
+        }
         return;
     }
     try
     {
-        const nlohmann::json document = nlohmann::json::parse(file);
+        const nlohmann::json document = nlohmann::json::parse(content);
         std::unique_lock lock(mutex_);
         ApplyDocument(document);
     }

@@ -215,4 +215,32 @@ namespace
         EXPECT_TRUE(log_.Lines().empty());
         EXPECT_EQ(ReadFile(), before);
     }
+
+    TEST_F(SettingsTest, FolderInPlaceOfTheFileCannotBeOpened)
+    {
+        fs::create_directory(Folder() / "settings.json");
+        log_.Clear();
+        Singleton<Settings>::Initialize();
+        ASSERT_EQ(log_.Lines().size(), 2u);
+        EXPECT_EQ(log_.Lines()[1].level, LogLevel::Error);
+        EXPECT_EQ(log_.Lines()[1].message, "Failed to open settings file");
+        EXPECT_TRUE(Singleton<Settings>::Get().Snapshot() == Settings::Values{});
+    }
+
+    TEST_F(SettingsTest, FolderInPlaceOfTheFileFailsTheSaveAsAFileThatCannotBeOpened)
+    {
+        fs::create_directories(Folder() / "settings.json" / "inside");
+        log_.Clear();
+        Singleton<Settings>::Initialize();
+        Settings& settings = Singleton<Settings>::Get();
+        settings.Modify([](Settings::Values& v) { v.voiceHotkey = 71; });
+        log_.Clear();
+        Frame();
+        ASSERT_EQ(log_.Lines().size(), 1u);
+        EXPECT_EQ(log_.Lines()[0].level, LogLevel::Error);
+        EXPECT_EQ(log_.Lines()[0].message, "Failed to save settings: failed to open file");
+        EXPECT_TRUE(fs::is_directory(Folder() / "settings.json" / "inside"));
+        EXPECT_FALSE(fs::exists(Folder() / "settings.json.tmp"));
+        EXPECT_EQ(settings.Snapshot().voiceHotkey, 71);
+    }
 }
