@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -323,20 +324,32 @@ namespace
                                     }));
     }
 
-    TEST_F(CEFUITest, FloatsCompareBitForBit)
+    TEST_F(CEFUITest, FloatsCompareByValueAndARepeatedNaNIsUnchanged)
     {
         auto browser = AttachQuietly();
         const float nan = std::numeric_limits<float>::quiet_NaN();
         UI().SetPlayerHealth(nan);
         UI().SetPlayerHealth(nan);
+        // 0 and -0 are the same number: the stored 0 stays.
         UI().SetPlayerCarHealth(-0.0f);
         UI().SetPlayerCarHealth(-0.0f);
+        UI().SetNativeMinimapRect({-0.0f, 0.0f, -0.0f, 0.0f});
         UI().SetPlayerArmour(std::numeric_limits<float>::infinity());
-        EXPECT_EQ(browser->Calls(), (Calls{
-                                        "API.setPlayerHealth(NaN)",
-                                        "API.setPlayerCarHealth(-0)",
-                                        "API.setPlayerArmour(Infinity)",
-                                    }));
+        // Away from zero and back to -0: a change, after which 0 is the same.
+        UI().SetPlayerSatiety(-0.0f);
+        UI().SetPlayerSatiety(0.0f);
+        EXPECT_EQ(browser->TakeCalls(), (Calls{
+                                            "API.setPlayerHealth(NaN)",
+                                            "API.setPlayerArmour(Infinity)",
+                                            "API.setPlayerSatiety(-0)",
+                                        }));
+        EXPECT_FALSE(std::signbit(UI().GetPlayerCarHealth()));
+
+        UI().SetBrowser(browser);
+        const Calls resync = browser->Calls();
+        ASSERT_EQ(resync.size(), kStartingResync.size());
+        EXPECT_EQ(resync[14], "API.setPlayerHealth(NaN)");
+        EXPECT_EQ(resync[31], "API.setPlayerCarHealth(0)");
     }
 
     TEST_F(CEFUITest, NotificationsNameTheirKindAndAreNotKept)

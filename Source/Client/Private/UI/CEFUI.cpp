@@ -10,17 +10,19 @@
 
 namespace
 {
-    // Values compare exactly. Floats compare bit for bit, so a NaN read every
-    // frame counts as unchanged instead of being pushed again each time.
+    // Values compare by value.
     template <typename T>
     bool Same(const T& stored, const T& value)
     {
         return stored == value;
     }
 
+    // 0 and -0 are the same number. A NaN never equals itself, so a NaN is
+    // the same only as the identical NaN: one read every frame counts as
+    // unchanged instead of being pushed again each time.
     bool Same(float stored, float value)
     {
-        return std::bit_cast<std::uint32_t>(stored) == std::bit_cast<std::uint32_t>(value);
+        return stored == value || std::bit_cast<std::uint32_t>(stored) == std::bit_cast<std::uint32_t>(value);
     }
 
     template <std::size_t N>
