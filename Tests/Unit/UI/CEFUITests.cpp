@@ -391,6 +391,8 @@ namespace
         };
         const Case cases[] = {
             {"invalid UTF-8", nlohmann::json::array({{{"name", "bad\xC3"}}}), nlohmann::json::array({"\xFF"})},
+            // What a parse without exceptions gives for a malformed text.
+            {"discarded", nlohmann::json::parse("[{", nullptr, false), nlohmann::json::parse("", nullptr, false)},
         };
         const nlohmann::json good = nlohmann::json::array({{{"name", "Ivan"}}});
         for (const Case& c : cases)

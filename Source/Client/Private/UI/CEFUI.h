@@ -20,8 +20,8 @@
 // stored one (numbers by value, so 0 and -0 are the same, a NaN is unchanged
 // only by an identical NaN; texts and JSON by value), stores it and calls the
 // page only if it differs. A value whose call cannot be built (invalid UTF-8
-// in JSON) throws the JSON library's type_error and the previous value
-// stays. With no browser attached they only store. SetBrowser
+// or a discarded value in JSON) throws the JSON library's type_error and the
+// previous value stays. With no browser attached they only store. SetBrowser
 // may come from the engine's UI thread; storing a changed value, pushing it
 // and the full push of SetBrowser are serialised by one mutex, so the page
 // never receives an older value after a newer one. An unchanged value costs
