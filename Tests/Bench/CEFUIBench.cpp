@@ -51,8 +51,7 @@ namespace
         values.stamina = 99.0f;
         values.money = 125000;
         values.weaponId = 31;
-        values.ammoInClip = 30;
-        values.ammoReserve = 270;
+        values.ammo = {30, 270};
         values.squad = {"Anna_Smirnova", "Oleg_Ivanov", "Petr_Sidorov"};
         values.serverName = "Velmora Role Play | 01";
         for (int id = 0; id < 100; ++id)
@@ -64,77 +63,24 @@ namespace
         return values;
     }
 
+    // Every item of the full push set to its value in `v`.
     void SetAll(CEFUI& ui, const UIValues& v)
     {
-        ui.SetHudEnabled(v.hudEnabled);
-        ui.SetTablistEnabled(v.tablistEnabled);
-        ui.SetSpeedometerEnabled(v.speedometerEnabled);
-        ui.SetSpeedometerType(v.speedometerType);
-        ui.SetSquadListEnabled(v.squadListEnabled);
-        ui.SetHotkeysEnabled(v.hotkeysEnabled);
-        ui.SetHotkeysList(v.hotkeysList);
-        ui.SetDisplayMode(v.displayMode);
-        ui.SetLoginLoading(v.loginLoading);
-        ui.SetLoginStage(v.loginStage);
-        ui.SetLoginError(v.loginError);
-        ui.SetSaveLoginPassword(v.saveLoginPassword);
-        ui.SetPlayerId(v.playerId);
-        ui.SetPlayerNickname(v.playerNickname);
-        ui.SetPlayerHealth(v.health);
-        ui.SetPlayerArmour(v.armour);
-        ui.SetPlayerSatiety(v.satiety);
-        ui.SetPlayerStamina(v.stamina);
-        ui.SetPlayerMoney(v.money);
-        ui.SetPlayerCoins(v.coins);
-        ui.SetPlayerRUBC(v.rubc);
-        ui.SetPlayerWantedLevel(v.wantedLevel);
-        ui.SetPlayerSwimming(v.swimming);
-        ui.SetPlayerDisease(v.disease);
-        ui.SetPlayerFracture(v.fracture);
-        ui.SetPlayerWeaponId(v.weaponId);
-        ui.SetPlayerAmmo(v.ammoInClip, v.ammoReserve);
-        ui.SetPlayerSquad(v.squad);
-        ui.SetPlayerInCar(v.inCar);
-        ui.SetPlayerCarFuel(v.carFuel);
-        ui.SetPlayerCarSpeed(v.carSpeed);
-        ui.SetPlayerCarHealth(v.carHealth);
-        ui.SetPlayerCarLocked(v.carLocked);
-        ui.SetPlayerCarHasLimit(v.carHasLimit);
-        ui.SetPlayerCarEngineOn(v.carEngineOn);
-        ui.SetPlayerBanInfo(v.banInfo);
-        ui.SetRecoveryLoading(v.recoveryLoading);
-        ui.SetRecoveryStage(v.recoveryStage);
-        ui.SetRecoveryError(v.recoveryError);
-        ui.SetPage(v.page);
-        ui.SetServerName(v.serverName);
-        ui.SetPlayerList(v.playerList);
-        ui.SetPlayersCount(v.playersCount);
-        ui.SetSignupLoading(v.signupLoading);
-        ui.SetSignupError(v.signupError);
+#define SET_ITEM(Name, field, Type, initial, Encoding, resync)                                                     \
+    if constexpr (resync)                                                                                           \
+    {                                                                                                               \
+        ui.Set##Name(v.field);                                                                                      \
+    }
+        VELMORA_UI_VALUES(SET_ITEM)
+#undef SET_ITEM
     }
 
-    // The same 45 items compared with ==, with nothing stored or sent.
+    // The same items compared with ==, with nothing stored or sent.
     int CountDifferences(const UIValues& a, const UIValues& b)
     {
-        return (a.hudEnabled != b.hudEnabled) + (a.tablistEnabled != b.tablistEnabled) +
-               (a.speedometerEnabled != b.speedometerEnabled) + (a.speedometerType != b.speedometerType) +
-               (a.squadListEnabled != b.squadListEnabled) + (a.hotkeysEnabled != b.hotkeysEnabled) +
-               (a.hotkeysList != b.hotkeysList) + (a.displayMode != b.displayMode) +
-               (a.loginLoading != b.loginLoading) + (a.loginStage != b.loginStage) +
-               !(a.loginError == b.loginError) + (a.saveLoginPassword != b.saveLoginPassword) +
-               (a.playerId != b.playerId) + (a.playerNickname != b.playerNickname) + (a.health != b.health) +
-               (a.armour != b.armour) + (a.satiety != b.satiety) + (a.stamina != b.stamina) +
-               (a.money != b.money) + (a.coins != b.coins) + (a.rubc != b.rubc) +
-               (a.wantedLevel != b.wantedLevel) + (a.swimming != b.swimming) + (a.disease != b.disease) +
-               (a.fracture != b.fracture) + (a.weaponId != b.weaponId) +
-               (a.ammoInClip != b.ammoInClip || a.ammoReserve != b.ammoReserve) + (a.squad != b.squad) +
-               (a.inCar != b.inCar) + (a.carFuel != b.carFuel) + (a.carSpeed != b.carSpeed) +
-               (a.carHealth != b.carHealth) + (a.carLocked != b.carLocked) + (a.carHasLimit != b.carHasLimit) +
-               (a.carEngineOn != b.carEngineOn) + !(a.banInfo == b.banInfo) +
-               (a.recoveryLoading != b.recoveryLoading) + (a.recoveryStage != b.recoveryStage) +
-               !(a.recoveryError == b.recoveryError) + (a.page != b.page) + (a.serverName != b.serverName) +
-               (a.playerList != b.playerList) + (a.playersCount != b.playersCount) +
-               (a.signupLoading != b.signupLoading) + !(a.signupError == b.signupError);
+#define COMPARE_ITEM(Name, field, Type, initial, Encoding, resync) +(resync && !(a.field == b.field))
+        return 0 VELMORA_UI_VALUES(COMPARE_ITEM);
+#undef COMPARE_ITEM
     }
 
     void UnchangedFrame(benchmark::State& state, const UIValues& frame)

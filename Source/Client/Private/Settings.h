@@ -2,17 +2,15 @@
 
 #include "Client/Private/Events/EventSubscriptionToken.h"
 #include "Client/Private/Events/Events.h"
+#include "Client/Private/SettingsKeys.h"
 #include "Shared/Public/Singleton.h"
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <cstdint>
 #include <filesystem>
-#include <set>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // The player's preferences, loaded once from settings.json and written back on
@@ -22,19 +20,12 @@ class Settings
     friend class Singleton<Settings>;
 
 public:
+    // One field per member of the file, with its default (VELMORA_SETTINGS_KEYS).
     struct Values
     {
-        bool lockHotkeyEnabled = true;
-        bool inventoryHotkeyEnabled = true;
-        std::int32_t speedometerType = 1;
-        bool showHotkeys = true;
-        float captureVolume = 1.0f;
-        float playbackVolume = 1.0f;
-        std::int32_t voiceHotkey = 90; // Z
-        float iconX = 0.12f;
-        float iconY = 0.7f;
-        std::unordered_map<std::string, float> playersVolumes;
-        std::set<std::string> mutedPlayers;
+#define VELMORA_SETTINGS_FIELD(Key, field, Kind, initial) settings_kinds::Kind::Type field = initial;
+        VELMORA_SETTINGS_KEYS(VELMORA_SETTINGS_FIELD)
+#undef VELMORA_SETTINGS_FIELD
 
         bool operator==(const Values&) const = default;
     };

@@ -5,11 +5,56 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 std::FILE* host::files::OpenSharedForWriting(const std::string& utf8Path)
 {
     // Linux has no share modes and no text-mode translation: a plain open is
     // the whole job.
     return std::fopen(utf8Path.c_str(), "w");
+}
+
+std::string host::files::ReadFileContent(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        throw ReadError(ReadFailure::Open, std::error_code(errno, std::generic_category()), "cannot open " + path.string());
+    }
+    // Linux opens a folder for reading; Windows refuses it as access denied.
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode))
+    {
+        const int openErrno = S_ISDIR(status.st_mode) ? EACCES : errno;
+        ::close(fd);
+        throw ReadError(ReadFailure::Open, std::error_code(openErrno, std::generic_category()),
+                        "cannot open " + path.string());
+    }
+    std::string content;
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count > 0)
+        {
+            content.append(buffer, static_cast<std::size_t>(count));
+        }
+        else if (count == 0)
+        {
+            break;
+        }
+        else if (errno != EINTR)
+        {
+            const int readErrno = errno;
+            ::close(fd);
+            throw ReadError(ReadFailure::Read, std::error_code(readErrno, std::generic_category()),
+                            "cannot read " + path.string());
+        }
+    }
+    ::close(fd);
+    return content;
 }
 
 namespace
@@ -55,11 +100,13 @@ void host::files::ReplaceFileContent(const std::filesystem::path& path, std::str
         throw WriteError(WriteFailure::Write, std::error_code(written ? errno : writeErrno, std::generic_category()),
                          "cannot write " + temporary.string());
     }
+    // A folder in the file's place refuses to be replaced: to the caller the
+    // file could not be opened, as on Windows.
     if (std::rename(temporary.c_str(), path.c_str()) != 0)
     {
         const int renameErrno = errno;
         std::remove(temporary.c_str());
-        throw WriteError(WriteFailure::Write, std::error_code(renameErrno, std::generic_category()),
+        throw WriteError(WriteFailure::Open, std::error_code(renameErrno, std::generic_category()),
                          "cannot replace " + path.string());
     }
     host::sim::trace::Record({{"type", "file_written"}, {"path", TracePath(path)}, {"content", content}});

@@ -2,8 +2,9 @@
 
 #include <windows.h>
 #include <share.h>
-#include <string>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 std::FILE* host::files::OpenSharedForWriting(const std::string& utf8Path)
 {
@@ -11,6 +12,32 @@ std::FILE* host::files::OpenSharedForWriting(const std::string& utf8Path)
     std::wstring widePath(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8Path.data(), static_cast<int>(utf8Path.size()), widePath.data(), length);
     return _wfsopen(widePath.c_str(), L"wt", _SH_DENYNO);
+}
+
+std::string host::files::ReadFileContent(const std::filesystem::path& path)
+{
+    // A folder fails here already: the C runtime does not open folders.
+    std::FILE* file = _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
+    if (file == nullptr)
+    {
+        throw ReadError(ReadFailure::Open, std::error_code(errno, std::generic_category()), "cannot open " + path.string());
+    }
+    std::string content;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    {
+        content.append(buffer, count);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int readErrno = errno;
+    std::fclose(file);
+    if (failed)
+    {
+        throw ReadError(ReadFailure::Read, std::error_code(readErrno, std::generic_category()),
+                        "cannot read " + path.string());
+    }
+    return content;
 }
 
 void host::files::ReplaceFileContent(const std::filesystem::path& path, std::string_view content)
@@ -32,11 +59,13 @@ void host::files::ReplaceFileContent(const std::filesystem::path& path, std::str
         throw WriteError(WriteFailure::Write, std::error_code(errno, std::generic_category()),
                          "cannot write " + temporary.string());
     }
+    // A read-only file or a folder in its place refuses to be replaced: to
+    // the caller the file could not be opened.
     if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
         const DWORD error = GetLastError();
         _wremove(temporary.c_str());
-        throw WriteError(WriteFailure::Write, std::error_code(static_cast<int>(error), std::system_category()),
+        throw WriteError(WriteFailure::Open, std::error_code(static_cast<int>(error), std::system_category()),
                          "cannot replace " + path.string());
     }
 }

@@ -215,4 +215,111 @@ namespace
         EXPECT_TRUE(log_.Lines().empty());
         EXPECT_EQ(ReadFile(), before);
     }
+
+    TEST_F(SettingsTest, FolderInPlaceOfTheFileCannotBeOpened)
+    {
+        fs::create_directory(Folder() / "settings.json");
+        log_.Clear();
+        Singleton<Settings>::Initialize();
+        ASSERT_EQ(log_.Lines().size(), 2u);
+        EXPECT_EQ(log_.Lines()[1].level, LogLevel::Error);
+        EXPECT_EQ(log_.Lines()[1].message, "Failed to open settings file");
+        EXPECT_TRUE(Singleton<Settings>::Get().Snapshot() == Settings::Values{});
+    }
+
+    TEST_F(SettingsTest, FolderInPlaceOfTheFileFailsTheSaveAsAFileThatCannotBeOpened)
+    {
+        fs::create_directories(Folder() / "settings.json" / "inside");
+        log_.Clear();
+        Singleton<Settings>::Initialize();
+        Settings& settings = Singleton<Settings>::Get();
+        settings.Modify([](Settings::Values& v) { v.voiceHotkey = 71; });
+        log_.Clear();
+        Frame();
+        ASSERT_EQ(log_.Lines().size(), 1u);
+        EXPECT_EQ(log_.Lines()[0].level, LogLevel::Error);
+        EXPECT_EQ(log_.Lines()[0].message, "Failed to save settings: failed to open file");
+        EXPECT_TRUE(fs::is_directory(Folder() / "settings.json" / "inside"));
+        EXPECT_FALSE(fs::exists(Folder() / "settings.json.tmp"));
+        EXPECT_EQ(settings.Snapshot().voiceHotkey, 71);
+    }
+
+    // A value of the wrong JSON type for each kind of key, and how the
+    // warning names the type it wanted.
+    struct WrongValue
+    {
+        const char* json;
+        const char* wanted;
+    };
+
+    WrongValue WrongValueFor(settings_kinds::Boolean)
+    {
+        return {"1", "a boolean"};
+    }
+
+    WrongValue WrongValueFor(settings_kinds::Integer)
+    {
+        return {"2.0", "an integer"};
+    }
+
+    WrongValue WrongValueFor(settings_kinds::Float)
+    {
+        return {"1", "a float"};
+    }
+
+    WrongValue WrongValueFor(settings_kinds::VolumesByName)
+    {
+        return {"[]", "an object"};
+    }
+
+    WrongValue WrongValueFor(settings_kinds::NameSet)
+    {
+        return {R"({"a": 1})", "an array"};
+    }
+
+    TEST_F(SettingsTest, EveryKeyOfTheWrongTypeKeepsItsDefaultWithItsWarning)
+    {
+        std::string document = "{";
+        std::vector<std::string> expected;
+#define WRONG_MEMBER(Key, field, Kind, initial)                                                                     \
+    document += std::string(document.size() > 1 ? "," : "") + "\"" #Key "\":" + WrongValueFor(settings_kinds::Kind{}).json; \
+    expected.push_back(#Key " in settings file is not " + std::string(WrongValueFor(settings_kinds::Kind{}).wanted));
+        VELMORA_SETTINGS_KEYS(WRONG_MEMBER)
+#undef WRONG_MEMBER
+        document += "}";
+
+        Settings& settings = Load(document);
+        EXPECT_EQ(Warnings(), expected);
+        EXPECT_TRUE(settings.Snapshot() == Settings::Values{});
+    }
+
+    TEST_F(SettingsTest, EveryKeyIsSavedAndLoadedBack)
+    {
+        Settings::Values changed;
+        changed.lockHotkeyEnabled = false;
+        changed.inventoryHotkeyEnabled = false;
+        changed.speedometerType = -2;
+        changed.showHotkeys = false;
+        changed.captureVolume = 0.25f;
+        changed.playbackVolume = 1.75f;
+        changed.voiceHotkey = 88;
+        changed.iconX = 0.1f;
+        changed.iconY = 0.9f;
+        changed.playersVolumes = {{"Анна", 2.0f}, {"b", 0.0f}};
+        changed.mutedPlayers = {"x", "Ж"};
+        const Settings::Values defaults;
+#define CHANGED_FROM_DEFAULT(Key, field, Kind, initial) EXPECT_FALSE(changed.field == defaults.field) << #Key;
+        VELMORA_SETTINGS_KEYS(CHANGED_FROM_DEFAULT)
+#undef CHANGED_FROM_DEFAULT
+
+        log_.Clear();
+        Singleton<Settings>::Initialize();
+        Singleton<Settings>::Get().Modify([&](Settings::Values& v) { v = changed; });
+        Frame();
+        Singleton<Settings>::Terminate();
+
+        Settings& settings = Load(ReadFile());
+        EXPECT_EQ(Warnings(), std::vector<std::string>{});
+        EXPECT_TRUE(settings.Snapshot() == changed);
+    }
 }

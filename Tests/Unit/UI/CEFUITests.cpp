@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -227,27 +228,16 @@ namespace
         }
     }
 
-    TEST_F(CEFUITest, StartingValuesSendNothing)
+    TEST_F(CEFUITest, EveryItemStartsAtItsTableValueAndSettingThatSendsNothing)
     {
         auto browser = AttachQuietly();
-        UI().SetHudEnabled(false);
-        UI().SetSpeedometerType(1);
-        UI().SetHotkeysList(nlohmann::json::array());
-        UI().SetDisplayMode(1);
-        UI().SetLoginLoading(true);
-        UI().SetLoginError(String());
-        UI().SetSaveLoginPassword(true);
-        UI().SetPlayerNickname("");
-        UI().SetPlayerHealth(100.0f);
-        UI().SetPlayerArmour(0.0f);
-        UI().SetPlayerMoney(67);
-        UI().SetPlayerCoins(42);
+        const UIValues starting;
+#define CHECK_STARTING_VALUE(Name, field, Type, initial, Encoding, resync)                                         \
+    EXPECT_TRUE(UI().Get##Name() == starting.field) << #Name;                                                       \
+    UI().Set##Name(starting.field);
+        VELMORA_UI_VALUES(CHECK_STARTING_VALUE)
+#undef CHECK_STARTING_VALUE
         UI().SetPlayerAmmo(0, 0);
-        UI().SetPlayerSquad({});
-        UI().SetRecoveryStage(1);
-        UI().SetPage(0);
-        UI().SetPlayerList(nlohmann::json::array());
-        UI().SetNativeMinimapRect({0.0f, 0.0f, 0.0f, 0.0f});
         EXPECT_EQ(browser->Calls(), Calls{});
     }
 
@@ -258,8 +248,8 @@ namespace
         UI().SetPlayerAmmo(7, 14);
         EXPECT_EQ(UI().Values().money, 500);
         EXPECT_EQ(UI().Values().playerNickname, "Anna");
-        EXPECT_EQ(UI().Values().ammoInClip, 7u);
-        EXPECT_EQ(UI().Values().ammoReserve, 14u);
+        EXPECT_EQ(UI().Values().ammo.inClip, 7u);
+        EXPECT_EQ(UI().Values().ammo.reserve, 14u);
     }
 
     TEST_F(CEFUITest, PagesAreSentByName)
@@ -334,20 +324,32 @@ namespace
                                     }));
     }
 
-    TEST_F(CEFUITest, FloatsCompareBitForBit)
+    TEST_F(CEFUITest, FloatsCompareByValueAndARepeatedNaNIsUnchanged)
     {
         auto browser = AttachQuietly();
         const float nan = std::numeric_limits<float>::quiet_NaN();
         UI().SetPlayerHealth(nan);
         UI().SetPlayerHealth(nan);
+        // 0 and -0 are the same number: the stored 0 stays.
         UI().SetPlayerCarHealth(-0.0f);
         UI().SetPlayerCarHealth(-0.0f);
+        UI().SetNativeMinimapRect({-0.0f, 0.0f, -0.0f, 0.0f});
         UI().SetPlayerArmour(std::numeric_limits<float>::infinity());
-        EXPECT_EQ(browser->Calls(), (Calls{
-                                        "API.setPlayerHealth(NaN)",
-                                        "API.setPlayerCarHealth(-0)",
-                                        "API.setPlayerArmour(Infinity)",
-                                    }));
+        // Away from zero and back to -0: a change, after which 0 is the same.
+        UI().SetPlayerSatiety(-0.0f);
+        UI().SetPlayerSatiety(0.0f);
+        EXPECT_EQ(browser->TakeCalls(), (Calls{
+                                            "API.setPlayerHealth(NaN)",
+                                            "API.setPlayerArmour(Infinity)",
+                                            "API.setPlayerSatiety(-0)",
+                                        }));
+        EXPECT_FALSE(std::signbit(UI().GetPlayerCarHealth()));
+
+        UI().SetBrowser(browser);
+        const Calls resync = browser->Calls();
+        ASSERT_EQ(resync.size(), kStartingResync.size());
+        EXPECT_EQ(resync[14], "API.setPlayerHealth(NaN)");
+        EXPECT_EQ(resync[31], "API.setPlayerCarHealth(0)");
     }
 
     TEST_F(CEFUITest, NotificationsNameTheirKindAndAreNotKept)
@@ -379,22 +381,65 @@ namespace
         EXPECT_EQ(browser->Calls(), kStartingResync);
     }
 
-    TEST_F(CEFUITest, InvalidUtf8JsonIsRefusedAndThePreviousListKept)
+    TEST_F(CEFUITest, JsonThePageCannotBeGivenIsRefusedAndThePreviousListKept)
     {
-        auto browser = AttachQuietly();
+        struct Case
+        {
+            const char* what;
+            nlohmann::json playerList;
+            nlohmann::json hotkeysList;
+        };
+        const Case cases[] = {
+            {"invalid UTF-8", nlohmann::json::array({{{"name", "bad\xC3"}}}), nlohmann::json::array({"\xFF"})},
+            // What a parse without exceptions gives for a malformed text.
+            {"discarded", nlohmann::json::parse("[{", nullptr, false), nlohmann::json::parse("", nullptr, false)},
+        };
         const nlohmann::json good = nlohmann::json::array({{{"name", "Ivan"}}});
-        UI().SetPlayerList(good);
-        EXPECT_THROW(UI().SetPlayerList(nlohmann::json::array({{{"name", "bad\xC3"}}})), nlohmann::json::type_error);
-        EXPECT_THROW(UI().SetHotkeysList(nlohmann::json::array({"\xFF"})), nlohmann::json::type_error);
-        EXPECT_EQ(browser->TakeCalls(), Calls{R"(API.setPlayerList([{"name":"Ivan"}]))"});
-        EXPECT_EQ(UI().Values().playerList, good);
-        EXPECT_EQ(UI().Values().hotkeysList, nlohmann::json::array());
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Singleton<CEFUI>::Terminate();
+            Singleton<CEFUI>::Initialize();
+            auto browser = AttachQuietly();
+            UI().SetPlayerList(good);
+            EXPECT_THROW(UI().SetPlayerList(c.playerList), nlohmann::json::type_error);
+            EXPECT_THROW(UI().SetHotkeysList(c.hotkeysList), nlohmann::json::type_error);
+            EXPECT_EQ(browser->TakeCalls(), Calls{R"(API.setPlayerList([{"name":"Ivan"}]))"});
+            EXPECT_EQ(UI().Values().playerList, good);
+            EXPECT_EQ(UI().Values().hotkeysList, nlohmann::json::array());
 
-        UI().SetBrowser(browser);
-        const Calls resync = browser->Calls();
-        ASSERT_EQ(resync.size(), kStartingResync.size());
-        EXPECT_EQ(resync[6], "API.setHotkeysList([])");
-        EXPECT_EQ(resync[41], R"(API.setPlayerList([{"name":"Ivan"}]))");
+            UI().SetBrowser(browser);
+            const Calls resync = browser->Calls();
+            ASSERT_EQ(resync.size(), kStartingResync.size());
+            EXPECT_EQ(resync[6], "API.setHotkeysList([])");
+            EXPECT_EQ(resync[41], R"(API.setPlayerList([{"name":"Ivan"}]))");
+        }
+    }
+
+    TEST_F(CEFUITest, GettersReadTheLastValueSetEvenBeforeThePageIsReady)
+    {
+        EXPECT_EQ(UI().GetPlayerMoney(), 67);
+        EXPECT_EQ(UI().GetPlayerCoins(), 42);
+        EXPECT_EQ(UI().GetDisplayMode(), 1u);
+        EXPECT_EQ(UI().GetRecoveryStage(), 1u);
+        EXPECT_TRUE(UI().GetLoginLoading());
+        EXPECT_TRUE(UI().GetSaveLoginPassword());
+        EXPECT_FLOAT_EQ(UI().GetPlayerSatiety(), 100.0f);
+
+        UI().SetPlayerMoney(-5);
+        UI().SetPage(5);
+        UI().SetPlayerCarFuel(40);
+        UI().SetPlayerSatiety(12.5f);
+        UI().SetSignupError(String(U"Нет"));
+        UI().SetServerName("Velmora RP");
+        UI().SetPlayerCarLocked(true);
+        EXPECT_EQ(UI().GetPlayerMoney(), -5);
+        EXPECT_EQ(UI().GetPage(), 5);
+        EXPECT_EQ(UI().GetPlayerCarFuel(), 40u);
+        EXPECT_FLOAT_EQ(UI().GetPlayerSatiety(), 12.5f);
+        EXPECT_EQ(UI().GetSignupError(), String(U"Нет"));
+        EXPECT_EQ(UI().GetServerName(), "Velmora RP");
+        EXPECT_TRUE(UI().GetPlayerCarLocked());
     }
 
     TEST_F(CEFUITest, BrowserIsReplacedDetachedAndReleased)

@@ -128,6 +128,15 @@ namespace
         EXPECT_EQ(call.Unsigned(2).Finish(), "f(1,2)");
     }
 
+    TEST(JsCallTextTest, DiscardedJsonThrowsAndLeavesTheCallAsItWas)
+    {
+        JsCallText call("f");
+        call.Unsigned(1);
+        EXPECT_THROW(call.Json(nlohmann::json::parse("{", nullptr, false)), nlohmann::json::type_error);
+        EXPECT_THROW(call.Json(nlohmann::json(nlohmann::json::value_t::discarded)), nlohmann::json::type_error);
+        EXPECT_EQ(call.Unsigned(2).Finish(), "f(1,2)");
+    }
+
     // Reads one double-quoted literal as the page would and returns its code
     // points, or nothing if the text is not exactly one literal made of
     // printable ASCII.

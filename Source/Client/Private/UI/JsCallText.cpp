@@ -150,6 +150,10 @@ JsCallText& JsCallText::Utf8TextList(const std::vector<std::string>& utf8Texts)
 
 JsCallText& JsCallText::Json(const nlohmann::json& value)
 {
+    if (value.is_discarded())
+    {
+        throw nlohmann::json::type_error::create(302, "type must be a JSON value, but is discarded", &value);
+    }
     // Serialised on its own first, so a value the library refuses leaves the
     // call as it was.
     const std::string serialised = value.dump();

@@ -40,8 +40,10 @@ public:
     // "[" then the UTF-8 texts as literals separated by "," then "]".
     JsCallText& Utf8TextList(const std::vector<std::string>& utf8Texts);
     // The compact serialisation, non-ASCII kept as UTF-8. Invalid UTF-8
-    // inside the value throws the JSON library's type_error; the text built
-    // so far stays as it was.
+    // inside the value, or a discarded value (what a parse without exceptions
+    // gives for a malformed text, which would serialise as `<discarded>`),
+    // throws the JSON library's type_error; the text built so far stays as it
+    // was.
     JsCallText& Json(const nlohmann::json& value);
 
     // Closes the call with ")" and hands out the text; the builder is empty
