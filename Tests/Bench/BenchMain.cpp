@@ -30,32 +30,44 @@ namespace
             {
                 if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
                 {
-                    times_[run.run_name.function_name] =
-                        run.real_accumulated_time / static_cast<double>(run.iterations);
+                    const auto iterations = static_cast<double>(run.iterations);
+                    times_[run.run_name.function_name] = {run.real_accumulated_time / iterations,
+                                                          run.cpu_accumulated_time / iterations};
                 }
             }
         }
 
         void PrintRatios() const
         {
-            fmt::print("\nRatios (subject time / baseline time, same run):\n");
+            // Real time is the measure; the time the benchmark thread spent on
+            // a processor is shown beside it, as it is steadier on a busy machine.
+            fmt::print("\nRatios (subject time / baseline time, same run; real time, then processor time):\n");
             for (const BenchRatio& ratio : RegisteredRatios())
             {
                 auto subject = times_.find(ratio.subject);
                 auto baseline = times_.find(ratio.baseline);
-                if (subject == times_.end() || baseline == times_.end() || baseline->second <= 0)
+                if (subject == times_.end() || baseline == times_.end() || baseline->second.real <= 0 ||
+                    baseline->second.cpu <= 0)
                 {
                     fmt::print("  {:<60} not measured\n", ratio.title);
                     continue;
                 }
-                fmt::print("  {:<60} {:>8.2f}x  ({:.1f} ns vs {:.1f} ns)\n", ratio.title,
-                           subject->second / baseline->second, subject->second * 1e9,
-                           baseline->second * 1e9);
+                const Times& a = subject->second;
+                const Times& b = baseline->second;
+                fmt::print("  {:<60} {:>8.2f}x  ({:.1f} ns vs {:.1f} ns)   cpu {:.2f}x  ({:.1f} ns vs {:.1f} ns)\n",
+                           ratio.title, a.real / b.real, a.real * 1e9, b.real * 1e9, a.cpu / b.cpu, a.cpu * 1e9,
+                           b.cpu * 1e9);
             }
         }
 
     private:
-        std::map<std::string, double> times_;
+        // Seconds per iteration.
+        struct Times
+        {
+            double real;
+            double cpu;
+        };
+        std::map<std::string, Times> times_;
     };
 }
 
