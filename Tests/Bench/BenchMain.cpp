@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 std::vector<BenchRatio>& RegisteredRatios()
@@ -30,9 +31,16 @@ namespace
             {
                 if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
                 {
+                    // With --benchmark_repetitions, each side keeps its
+                    // fastest repetition: noise on a shared machine only adds.
                     const auto iterations = static_cast<double>(run.iterations);
-                    times_[run.run_name.function_name] = {run.real_accumulated_time / iterations,
-                                                          run.cpu_accumulated_time / iterations};
+                    const Times times{run.real_accumulated_time / iterations, run.cpu_accumulated_time / iterations};
+                    auto [kept, inserted] = times_.try_emplace(run.run_name.function_name, times);
+                    if (!inserted)
+                    {
+                        kept->second.real = std::min(kept->second.real, times.real);
+                        kept->second.cpu = std::min(kept->second.cpu, times.cpu);
+                    }
                 }
             }
         }
