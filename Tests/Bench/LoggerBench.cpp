@@ -1,3 +1,4 @@
+#include "Host/Public/Console.h"
 #include "Host/Public/Files.h"
 #include "Ratios.h"
 #include "Shared/Public/Logger.h"
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,32 +56,72 @@ namespace
         Singleton<Logger>::Terminate();
     }
 
-    // The logger's two sinks fed by hand with the bytes of the same line: the
-    // coloured line and a line feed on standard output, as the console sink
-    // prints it, and the plain line with its line feed written to a file opened
-    // and buffered the way the logger opens its file, flushed after the line.
-    void BM_ConsoleAndFileLine(benchmark::State& state)
+    // A file opened and buffered the way the logger opens its log file.
+    class PlainFile
+    {
+    public:
+        explicit PlainFile(const std::filesystem::path& path)
+            : file_(host::files::OpenSharedForWriting(path.string())), buffer_(Logger::kFileBufferSize)
+        {
+            std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+        }
+
+        ~PlainFile()
+        {
+            std::fclose(file_);
+        }
+
+        // The line and its line feed, flushed.
+        void WriteLine(const std::string& lineWithLineFeed)
+        {
+            std::fwrite(lineWithLineFeed.data(), 1, lineWithLineFeed.size(), file_);
+            std::fflush(file_);
+        }
+
+    private:
+        std::FILE* file_;
+        std::vector<char> buffer_;
+    };
+
+    const std::string kStamp = "[09:05:03.000042]";
+    const std::string kConsoleLine = "\x1b[90m" + kStamp + "\x1b[39m " + kMessage;
+    const std::string kPlainLine = kStamp + " " + kMessage + "\n";
+
+    // The logger's two sinks given the bytes of the same line: the host's
+    // console sink (on the simulated host that also offers the line to the
+    // trace), and the file, flushed.
+    void BM_LogSinks(benchmark::State& state)
     {
         TempDir dir;
         QuietStdout quiet;
-        std::FILE* file = host::files::OpenSharedForWriting((dir.Path() / "plain.log").string());
-        std::vector<char> buffer(Logger::kFileBufferSize);
-        std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
-        const std::string stamp = "[09:05:03.000042]";
-        const std::string consoleLine = "\x1b[90m" + stamp + "\x1b[39m " + kMessage;
-        const std::string plainLine = stamp + " " + kMessage + "\n";
+        PlainFile file(dir.Path() / "plain.log");
         for (auto _ : state)
         {
-            std::fwrite(consoleLine.data(), 1, consoleLine.size(), stdout);
-            std::fputc('\n', stdout);
-            std::fwrite(plainLine.data(), 1, plainLine.size(), file);
-            std::fflush(file);
+            host::console::WriteLogLine(static_cast<int>(LogLevel::Info), kMessage, kConsoleLine);
+            file.WriteLine(kPlainLine);
         }
-        std::fclose(file);
+    }
+
+    // The same bytes written by hand: the coloured line and a line feed on
+    // standard output, and the plain line to the file, flushed.
+    void BM_StdoutAndFile(benchmark::State& state)
+    {
+        TempDir dir;
+        QuietStdout quiet;
+        PlainFile file(dir.Path() / "plain.log");
+        for (auto _ : state)
+        {
+            std::fwrite(kConsoleLine.data(), 1, kConsoleLine.size(), stdout);
+            std::fputc('\n', stdout);
+            file.WriteLine(kPlainLine);
+        }
     }
 
     BENCHMARK(BM_LoggerLog);
-    BENCHMARK(BM_ConsoleAndFileLine);
-    RegisterRatio logRatio{"Logger::Log vs the same bytes written to the console and the flushed file",
-                           "BM_LoggerLog", "BM_ConsoleAndFileLine"};
+    BENCHMARK(BM_LogSinks);
+    BENCHMARK(BM_StdoutAndFile);
+    RegisterRatio logRatio{"Logger::Log vs the same line through its console sink and file", "BM_LoggerLog",
+                           "BM_LogSinks"};
+    RegisterRatio logBytesRatio{"Logger::Log vs the same bytes to stdout and file by hand", "BM_LoggerLog",
+                                "BM_StdoutAndFile"};
 }

@@ -40,6 +40,14 @@ namespace
                 return length;
             }
         }
+        if (size >= asciiblock::kSize)
+        {
+            // Less than a block is left: take the last block of the input
+            // again. Its bytes before `length` are already known to be plain
+            // ASCII and are written again with the same code points.
+            const std::size_t from = size - asciiblock::kSize;
+            return from + asciiblock::native::Widen(bytes + from, out + from);
+        }
         for (; length < size && IsPlainAscii(bytes[length]); ++length)
         {
             out[length] = bytes[length];
@@ -62,6 +70,13 @@ namespace
             {
                 return length;
             }
+        }
+        if (size >= asciiblock::kSize)
+        {
+            // Less than a block is left: take the last block again, as the
+            // decoder does.
+            const std::size_t from = size - asciiblock::kSize;
+            return from + asciiblock::native::Narrow(text + from, out + from);
         }
         for (; length < size && text[length] < 0x80; ++length)
         {

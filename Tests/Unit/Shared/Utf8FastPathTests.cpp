@@ -136,23 +136,26 @@ namespace
             {"stray continuation", {0x80}, U"\uFFFD", false},
             {"encoded surrogate", {0xED, 0xA0, 0x80}, U"\uFFFD\uFFFD", false},
         };
-        const std::string after = Ascii(20);
         for (const DecodeCase& c : cases)
         {
             for (std::size_t before = 0; before <= 2 * asciiblock::kSize + 3; ++before)
             {
-                SCOPED_TRACE(testing::Message() << c.name << " after " << before << " ASCII bytes");
-                const std::string prefix = Ascii(before);
-                Bytes bytes = ToBytes(prefix);
-                bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
-                bytes.insert(bytes.end(), after.begin(), after.end());
-
-                std::u32string expected = Wide(prefix) + c.decoded;
-                if (!c.endsText)
+                for (const std::string& after : {Ascii(20), Ascii(5), std::string()})
                 {
-                    expected += Wide(after);
+                    SCOPED_TRACE(testing::Message() << c.name << " after " << before << " ASCII bytes, "
+                                                    << after.size() << " after it");
+                    const std::string prefix = Ascii(before);
+                    Bytes bytes = ToBytes(prefix);
+                    bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+                    bytes.insert(bytes.end(), after.begin(), after.end());
+
+                    std::u32string expected = Wide(prefix) + c.decoded;
+                    if (!c.endsText)
+                    {
+                        expected += Wide(after);
+                    }
+                    EXPECT_EQ(String::Decode(bytes.data(), bytes.size(), Encoding::Utf8).View(), expected);
                 }
-                EXPECT_EQ(String::Decode(bytes.data(), bytes.size(), Encoding::Utf8).View(), expected);
             }
         }
     }
@@ -200,7 +203,7 @@ namespace
         {
             for (std::size_t before = 0; before <= 2 * asciiblock::kSize + 3; ++before)
             {
-                for (const std::string& tail : {after, std::string()})
+                for (const std::string& tail : {after, Ascii(5), std::string()})
                 {
                     SCOPED_TRACE(testing::Message() << c.name << " after " << before << " ASCII code points, "
                                                     << tail.size() << " after it");
