@@ -186,6 +186,53 @@ namespace
         EXPECT_LT(nested, out.find("\x1b[39m outer\n")) << out;
     }
 
+    TEST(Logger, ObserverMayReplaceItselfWhileItRuns)
+    {
+        LogCapture capture;
+        std::vector<std::string> first, second;
+        const auto recordInto = [](std::vector<std::string>& lines) {
+            return [&lines](LogLevel, std::string_view message, const char*, int, std::string_view,
+                            std::string_view) { lines.emplace_back(message); };
+        };
+        Singleton<Logger>::Get().SetCallback([&](LogLevel, std::string_view message, const char*, int,
+                                                 std::string_view, std::string_view) {
+            first.emplace_back(message);
+            Singleton<Logger>::Get().SetCallback(recordInto(second));
+        });
+        testing::internal::CaptureStdout();
+        FinishesInTime([] {
+            LOG_INFO("one");
+            LOG_INFO("two");
+        });
+        testing::internal::GetCapturedStdout();
+        Singleton<Logger>::Get().SetCallback(nullptr);
+
+        EXPECT_EQ(first, std::vector<std::string>{"one"});
+        EXPECT_EQ(second, std::vector<std::string>{"two"});
+    }
+
+    TEST(Logger, ObserverMayEndTheLoggerWhileItRuns)
+    {
+        // As when a crash report raised in the observer ends the process: the
+        // shutdown on the same thread terminates the logger.
+        LogCapture capture;
+        LOG_INFO("before");
+        Singleton<Logger>::Get().SetCallback(
+            [](LogLevel, std::string_view, const char*, int, std::string_view, std::string_view) {
+                Singleton<Logger>::Terminate();
+            });
+        testing::internal::CaptureStdout();
+        FinishesInTime([] { LOG_INFO("last"); });
+        const std::string out = testing::internal::GetCapturedStdout();
+
+        EXPECT_FALSE(Singleton<Logger>::IsInitialized());
+        // The file was closed under the line, which still reached the console.
+        const std::string file = ReadFile(capture.FilePath());
+        EXPECT_NE(file.find("] before\n"), std::string::npos) << file;
+        EXPECT_EQ(file.find("last"), std::string::npos) << file;
+        EXPECT_NE(out.find("\x1b[39m last\n"), std::string::npos) << out;
+    }
+
     TEST(Logger, NestedLinesKeepTheLinesOfOtherThreadsWhole)
     {
         LogCapture capture;
