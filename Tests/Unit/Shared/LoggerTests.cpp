@@ -25,6 +25,26 @@ namespace
         return text.str();
     }
 
+    // Thread t logs `lines` lines "thread t line i " and 40 times the letter
+    // 'a' + t, all threads at once.
+    void LogFromThreads(int threadCount, int lines)
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t)
+        {
+            threads.emplace_back([t, lines] {
+                for (int i = 0; i < lines; ++i)
+                {
+                    LOG_INFO("thread {} line {} {}", t, i, std::string(40, static_cast<char>('a' + t)));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+    }
+
     TEST(Logger, StampHasSixFractionalDigits)
     {
         struct Case
@@ -86,20 +106,7 @@ namespace
         testing::internal::CaptureStdout();
         constexpr int kThreads = 4;
         constexpr int kLines = 250;
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-        {
-            threads.emplace_back([t] {
-                for (int i = 0; i < kLines; ++i)
-                {
-                    LOG_INFO("thread {} line {} {}", t, i, std::string(40, static_cast<char>('a' + t)));
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-        {
-            thread.join();
-        }
+        LogFromThreads(kThreads, kLines);
         testing::internal::GetCapturedStdout();
 
         std::istringstream file(ReadFile(capture.FilePath()));
@@ -247,22 +254,7 @@ namespace
         testing::internal::CaptureStdout();
         constexpr int kThreads = 3;
         constexpr int kLines = 200;
-        FinishesInTime([] {
-            std::vector<std::thread> threads;
-            for (int t = 0; t < kThreads; ++t)
-            {
-                threads.emplace_back([t] {
-                    for (int i = 0; i < kLines; ++i)
-                    {
-                        LOG_INFO("thread {} line {} {}", t, i, std::string(40, static_cast<char>('a' + t)));
-                    }
-                });
-            }
-            for (std::thread& thread : threads)
-            {
-                thread.join();
-            }
-        });
+        FinishesInTime([] { LogFromThreads(kThreads, kLines); });
         testing::internal::GetCapturedStdout();
         Singleton<Logger>::Get().SetCallback(nullptr);
 
