@@ -103,9 +103,8 @@ bool Logger::IsWritingThread() const noexcept
 
 std::string Logger::FormatStamp(std::chrono::microseconds timeOfDay)
 {
-    fmt::memory_buffer stamp;
-    LogLine::AppendStamp(stamp, timeOfDay);
-    return fmt::to_string(stamp);
+    char stamp[LogLine::kStampCapacity];
+    return std::string(stamp, LogLine::WriteStamp(timeOfDay, stamp));
 }
 
 void Logger::Log(LogLevel level, std::string_view message, const char* file, int line)

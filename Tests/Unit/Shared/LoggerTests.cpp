@@ -64,6 +64,26 @@ namespace
         }
     }
 
+    TEST(Logger, StampOfATimeOutsideTheDayIsWrittenLikeAnyDuration)
+    {
+        struct Case
+        {
+            std::chrono::microseconds time;
+            const char* stamp;
+        };
+        const Case cases[] = {
+            {24h, "[00:00:00.000000]"},
+            {25h + 1s + 5us, "[01:00:01.000005]"},
+            {-1s - 7us, "[-00:00:01.000007]"},
+            {std::chrono::microseconds::max(), "[04:00:54.775807]"},
+            {std::chrono::microseconds::min() + 1us, "[-04:00:54.775807]"},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Logger::FormatStamp(c.time), c.stamp);
+        }
+    }
+
     TEST(Logger, WritesPlainLineToFileAndColouredLineToConsoleAndObserver)
     {
         LogCapture capture;
