@@ -2,7 +2,8 @@
 
 #include <fmt/chrono.h>
 
-#include <iterator>
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -10,7 +11,8 @@ namespace
     constexpr std::string_view kConsoleColourReset = "\x1b[39m";
     constexpr std::size_t kStampSize = std::string_view("[HH:MM:SS.ffffff]").size();
 
-    void Append(fmt::memory_buffer& out, std::string_view text)
+    template <typename Buffer>
+    void Append(Buffer& out, std::string_view text)
     {
         out.append(text.data(), text.data() + text.size());
     }
@@ -28,9 +30,8 @@ namespace
 
 LogLine::LogLine(std::chrono::microseconds timeOfDay, std::string_view message)
 {
-    fmt::memory_buffer stamp;
-    AppendStamp(stamp, timeOfDay);
-    const std::string_view stampText(stamp.data(), stamp.size());
+    char stamp[kStampCapacity];
+    const std::string_view stampText(stamp, WriteStamp(timeOfDay, stamp));
 
     // The console line, then the plain line and its line feed.
     Append(text_, kConsoleStampColour);
@@ -62,21 +63,22 @@ std::string_view LogLine::PlainWithLineFeed() const noexcept
     return {text_.data() + consoleSize_, text_.size() - consoleSize_};
 }
 
-void LogLine::AppendStamp(fmt::memory_buffer& out, std::chrono::microseconds timeOfDay)
+std::size_t LogLine::WriteStamp(std::chrono::microseconds timeOfDay, char (&out)[kStampCapacity])
 {
     using namespace std::chrono;
     if (timeOfDay < microseconds::zero() || timeOfDay >= hours(24))
     {
         // Never a local time of day; written the way the format library
-        // writes any other duration.
-        fmt::format_to(std::back_inserter(out), "[{:%H:%M:%S}]", timeOfDay);
-        return;
+        // writes any other duration (hours below 24, a sign in front).
+        const std::size_t size = fmt::format_to_n(out, kStampCapacity, "[{:%H:%M:%S}]", timeOfDay).size;
+        return std::min(size, kStampCapacity);
     }
-    char stamp[kStampSize] = {'[', 0, 0, ':', 0, 0, ':', 0, 0, '.', 0, 0, 0, 0, 0, 0, ']'};
+    static_assert(kStampSize <= kStampCapacity);
     const long long micros = timeOfDay.count();
-    WriteDigits(stamp + 3, micros / 3'600'000'000, 2);
-    WriteDigits(stamp + 6, micros / 60'000'000 % 60, 2);
-    WriteDigits(stamp + 9, micros / 1'000'000 % 60, 2);
-    WriteDigits(stamp + 16, micros % 1'000'000, 6);
-    out.append(stamp, stamp + kStampSize);
+    std::memcpy(out, "[00:00:00.000000]", kStampSize);
+    WriteDigits(out + 3, micros / 3'600'000'000, 2);
+    WriteDigits(out + 6, micros / 60'000'000 % 60, 2);
+    WriteDigits(out + 9, micros / 1'000'000 % 60, 2);
+    WriteDigits(out + 16, micros % 1'000'000, 6);
+    return kStampSize;
 }

@@ -9,30 +9,33 @@
 
 #include <cerrno>
 
-namespace
+// Holds the logger's lock for one line and names the calling thread as its
+// writer; an observer set meanwhile takes over when the line is done.
+class Logger::LineWriter
 {
-    // Names the calling thread as the one writing a line for as long as it
-    // holds the logger's lock.
-    class WriterScope
+public:
+    explicit LineWriter(Logger& logger) : logger_(logger), lock_(logger.mutex_)
     {
-    public:
-        explicit WriterScope(std::atomic<std::thread::id>& writer) noexcept : writer_(writer)
+        logger_.writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+
+    ~LineWriter()
+    {
+        if (logger_.nextObserver_)
         {
-            writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+            logger_.observer_ = std::move(*logger_.nextObserver_);
+            logger_.nextObserver_.reset();
         }
+        logger_.writer_.store(std::thread::id(), std::memory_order_relaxed);
+    }
 
-        ~WriterScope()
-        {
-            writer_.store(std::thread::id(), std::memory_order_relaxed);
-        }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
 
-        WriterScope(const WriterScope&) = delete;
-        WriterScope& operator=(const WriterScope&) = delete;
-
-    private:
-        std::atomic<std::thread::id>& writer_;
-    };
-}
+private:
+    Logger& logger_;
+    std::lock_guard<std::mutex> lock_;
+};
 
 void detail::TraceSingletonLifecycle(std::string_view prefix, std::string_view typeName)
 {
@@ -59,7 +62,20 @@ void Logger::Initialize(const std::string& path)
 
 void Logger::Terminate()
 {
+    if (IsWritingThread())
+    {
+        // As when a crash report raised in the observer ends the process and
+        // the shutdown runs on this thread: the lock is this thread's already.
+        // The line being written still reaches the console.
+        CloseFile();
+        return;
+    }
     std::lock_guard lock(mutex_);
+    CloseFile();
+}
+
+void Logger::CloseFile() noexcept
+{
     if (file_ != nullptr)
     {
         std::fclose(file_);
@@ -70,23 +86,32 @@ void Logger::Terminate()
 
 void Logger::SetCallback(Observer observer)
 {
+    if (IsWritingThread())
+    {
+        nextObserver_ = std::move(observer);
+        return;
+    }
     std::lock_guard lock(mutex_);
     observer_ = std::move(observer);
 }
 
+bool Logger::IsWritingThread() const noexcept
+{
+    // Only the calling thread can have stored its own id here.
+    return writer_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
 std::string Logger::FormatStamp(std::chrono::microseconds timeOfDay)
 {
-    fmt::memory_buffer stamp;
-    LogLine::AppendStamp(stamp, timeOfDay);
-    return fmt::to_string(stamp);
+    char stamp[LogLine::kStampCapacity];
+    return std::string(stamp, LogLine::WriteStamp(timeOfDay, stamp));
 }
 
 void Logger::Log(LogLevel level, std::string_view message, const char* file, int line)
 {
     const LogLine text(host::clock::LocalTimeOfDay(), message);
 
-    // Only this thread can have stored its own id here.
-    if (writer_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    if (IsWritingThread())
     {
         // This thread is in the middle of a line and holds the lock: the call
         // comes from the observer, or from a crash report raised while the
@@ -98,8 +123,7 @@ void Logger::Log(LogLevel level, std::string_view message, const char* file, int
         return;
     }
 
-    std::lock_guard lock(mutex_);
-    const WriterScope writer(writer_);
+    const LineWriter writer(*this);
     if (observer_)
     {
         observer_(level, message, file, line, text.Plain(), text.Console());

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,10 +23,11 @@ class LogLine;
 // file at once so that the log is complete when the game crashes.
 //
 // Lines from different threads are written one at a time. The crash handler
-// relies on two more things: a line the file does not take (a full disk) is
-// lost without disturbing the caller, and a thread that logs while it is
-// already writing a line (from the observer, or from a crash report raised
-// there) writes its line at once instead of waiting for itself.
+// relies on more: a line the file does not take (a full disk) is lost without
+// disturbing the caller; and a thread that is already writing a line (and is
+// in the observer, or in a crash report raised there) never waits for itself:
+// its own lines are written at once, and it may replace the observer or end
+// the logger, as the shutdown after a crash report does.
 class Logger
 {
     friend class Singleton<Logger>;
@@ -48,8 +50,13 @@ private:
     void Initialize(const std::string& path);
     void Terminate();
 
+    class LineWriter;
+
+    // Whether the calling thread is writing a line, and so holds mutex_.
+    bool IsWritingThread() const noexcept;
     void WriteToSinks(LogLevel level, std::string_view message, const LogLine& line);
     void WriteToFile(std::string_view text) noexcept;
+    void CloseFile() noexcept;
 
     std::mutex mutex_;
     // The thread that holds mutex_ while it writes a line; no thread otherwise.
@@ -57,6 +64,9 @@ private:
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> fileBuffer_;
     Observer observer_;
+    // An observer set by the writing thread, which takes over when its line is
+    // done: the running observer is not destroyed under itself.
+    std::optional<Observer> nextObserver_;
 };
 
 #define VLM_LOG(level, ...) ::Singleton<::Logger>::Get().Log(level, ::fmt::format(__VA_ARGS__), __FILE__, __LINE__)

@@ -23,48 +23,19 @@ namespace
         return (byte & 0xC0) == 0x80;
     }
 
-    // Copies the run of plain ASCII bytes at the start of `bytes` to `out`, one
-    // code point per byte, and returns its length: each of them decodes to
-    // itself, and a zero byte ends the text. `out` has room for `size` code
-    // points; whole blocks are widened before they are checked, so up to one
-    // block beyond the run may be written there too.
-    std::size_t CopyPlainAsciiRun(const std::uint8_t* bytes, std::size_t size, char32_t* out) noexcept
+    // Converts the run of ASCII units at the start of `in` to `out`, one unit
+    // for one unit, and returns its length. `convertBlock` converts a whole
+    // block and counts its ASCII units from the first; `isAscii` tells one
+    // unit. Blocks are converted before they are checked, so `out`, which has
+    // room for `size` units, may get up to a block of scratch beyond the run.
+    template <typename In, typename Out, typename ConvertBlock, typename IsAscii>
+    std::size_t ConvertAsciiRun(const In* in, std::size_t size, Out* out, ConvertBlock convertBlock,
+                                IsAscii isAscii) noexcept
     {
         std::size_t length = 0;
         while (size - length >= asciiblock::kSize)
         {
-            const unsigned plain = asciiblock::native::Widen(bytes + length, out + length);
-            length += plain;
-            if (plain != asciiblock::kSize)
-            {
-                return length;
-            }
-        }
-        if (size >= asciiblock::kSize)
-        {
-            // Less than a block is left: take the last block of the input
-            // again. Its bytes before `length` are already known to be plain
-            // ASCII and are written again with the same code points.
-            const std::size_t from = size - asciiblock::kSize;
-            return from + asciiblock::native::Widen(bytes + from, out + from);
-        }
-        for (; length < size && IsPlainAscii(bytes[length]); ++length)
-        {
-            out[length] = bytes[length];
-        }
-        return length;
-    }
-
-    // Writes the run of code points below 0x80 at the start of `text` to `out`
-    // as bytes and returns its length. `out` has room for 4 bytes per code
-    // point; whole blocks are written before they are checked, so up to one
-    // block of scratch bytes beyond the run may be written there too.
-    std::size_t CopyAsciiRun(const char32_t* text, std::size_t size, std::uint8_t* out) noexcept
-    {
-        std::size_t length = 0;
-        while (size - length >= asciiblock::kSize)
-        {
-            const unsigned ascii = asciiblock::native::Narrow(text + length, out + length);
+            const unsigned ascii = convertBlock(in + length, out + length);
             length += ascii;
             if (ascii != asciiblock::kSize)
             {
@@ -73,16 +44,35 @@ namespace
         }
         if (size >= asciiblock::kSize)
         {
-            // Less than a block is left: take the last block again, as the
-            // decoder does.
+            // Less than a block is left: take the last block again. Its units
+            // before `length` are already known to be ASCII and are written
+            // again as they were.
             const std::size_t from = size - asciiblock::kSize;
-            return from + asciiblock::native::Narrow(text + from, out + from);
+            return from + convertBlock(in + from, out + from);
         }
-        for (; length < size && text[length] < 0x80; ++length)
+        for (; length < size && isAscii(in[length]); ++length)
         {
-            out[length] = static_cast<std::uint8_t>(text[length]);
+            out[length] = static_cast<Out>(in[length]);
         }
         return length;
+    }
+
+    // The run of plain ASCII bytes (0x01..0x7F) at the start of `bytes`, each
+    // of which decodes to itself; a zero byte ends the text.
+    std::size_t DecodePlainAsciiRun(const std::uint8_t* bytes, std::size_t size, char32_t* out) noexcept
+    {
+        return ConvertAsciiRun(
+            bytes, size, out, [](const std::uint8_t* in, char32_t* to) { return asciiblock::native::Widen(in, to); },
+            IsPlainAscii);
+    }
+
+    // The run of code points below 0x80 at the start of `text`, each of which
+    // encodes to one byte. `out` has room for 4 bytes per code point.
+    std::size_t EncodeAsciiRun(const char32_t* text, std::size_t size, std::uint8_t* out) noexcept
+    {
+        return ConvertAsciiRun(
+            text, size, out, [](const char32_t* in, std::uint8_t* to) { return asciiblock::native::Narrow(in, to); },
+            [](char32_t codePoint) { return codePoint < 0x80; });
     }
 
     std::uint8_t* EncodeOne(char32_t codePoint, std::uint8_t* out) noexcept
@@ -134,7 +124,7 @@ char32_t* utf8::Decode(const std::uint8_t* bytes, std::size_t size, char32_t* ou
             if (byte < 0x80)
             {
                 // `out` lags `bytes + i`, so it has room for size - i more.
-                const std::size_t run = CopyPlainAsciiRun(bytes + i, size - i, out);
+                const std::size_t run = DecodePlainAsciiRun(bytes + i, size - i, out);
                 out += run;
                 i += run;
                 continue;
@@ -172,7 +162,7 @@ std::uint8_t* utf8::Encode(std::u32string_view text, std::uint8_t* out) noexcept
     {
         // A run of ASCII, then a run of anything else. `out` lags four bytes
         // per code point behind the room it was given.
-        const std::size_t run = CopyAsciiRun(codePoints + i, size - i, out);
+        const std::size_t run = EncodeAsciiRun(codePoints + i, size - i, out);
         out += run;
         i += run;
         for (; i < size && codePoints[i] >= 0x80; ++i)

@@ -25,6 +25,26 @@ namespace
         return text.str();
     }
 
+    // Thread t logs `lines` lines "thread t line i " and 40 times the letter
+    // 'a' + t, all threads at once.
+    void LogFromThreads(int threadCount, int lines)
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t)
+        {
+            threads.emplace_back([t, lines] {
+                for (int i = 0; i < lines; ++i)
+                {
+                    LOG_INFO("thread {} line {} {}", t, i, std::string(40, static_cast<char>('a' + t)));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+    }
+
     TEST(Logger, StampHasSixFractionalDigits)
     {
         struct Case
@@ -37,6 +57,26 @@ namespace
             {0us, "[00:00:00.000000]"},
             {23h + 59min + 59s + 999999us, "[23:59:59.999999]"},
             {14h + 3min + 7s + 123456us, "[14:03:07.123456]"},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Logger::FormatStamp(c.time), c.stamp);
+        }
+    }
+
+    TEST(Logger, StampOfATimeOutsideTheDayIsWrittenLikeAnyDuration)
+    {
+        struct Case
+        {
+            std::chrono::microseconds time;
+            const char* stamp;
+        };
+        const Case cases[] = {
+            {24h, "[00:00:00.000000]"},
+            {25h + 1s + 5us, "[01:00:01.000005]"},
+            {-1s - 7us, "[-00:00:01.000007]"},
+            {std::chrono::microseconds::max(), "[04:00:54.775807]"},
+            {std::chrono::microseconds::min() + 1us, "[-04:00:54.775807]"},
         };
         for (const Case& c : cases)
         {
@@ -86,20 +126,7 @@ namespace
         testing::internal::CaptureStdout();
         constexpr int kThreads = 4;
         constexpr int kLines = 250;
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-        {
-            threads.emplace_back([t] {
-                for (int i = 0; i < kLines; ++i)
-                {
-                    LOG_INFO("thread {} line {} {}", t, i, std::string(40, static_cast<char>('a' + t)));
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-        {
-            thread.join();
-        }
+        LogFromThreads(kThreads, kLines);
         testing::internal::GetCapturedStdout();
 
         std::istringstream file(ReadFile(capture.FilePath()));
@@ -186,6 +213,53 @@ namespace
         EXPECT_LT(nested, out.find("\x1b[39m outer\n")) << out;
     }
 
+    TEST(Logger, ObserverMayReplaceItselfWhileItRuns)
+    {
+        LogCapture capture;
+        std::vector<std::string> first, second;
+        const auto recordInto = [](std::vector<std::string>& lines) {
+            return [&lines](LogLevel, std::string_view message, const char*, int, std::string_view,
+                            std::string_view) { lines.emplace_back(message); };
+        };
+        Singleton<Logger>::Get().SetCallback([&](LogLevel, std::string_view message, const char*, int,
+                                                 std::string_view, std::string_view) {
+            first.emplace_back(message);
+            Singleton<Logger>::Get().SetCallback(recordInto(second));
+        });
+        testing::internal::CaptureStdout();
+        FinishesInTime([] {
+            LOG_INFO("one");
+            LOG_INFO("two");
+        });
+        testing::internal::GetCapturedStdout();
+        Singleton<Logger>::Get().SetCallback(nullptr);
+
+        EXPECT_EQ(first, std::vector<std::string>{"one"});
+        EXPECT_EQ(second, std::vector<std::string>{"two"});
+    }
+
+    TEST(Logger, ObserverMayEndTheLoggerWhileItRuns)
+    {
+        // As when a crash report raised in the observer ends the process: the
+        // shutdown on the same thread terminates the logger.
+        LogCapture capture;
+        LOG_INFO("before");
+        Singleton<Logger>::Get().SetCallback(
+            [](LogLevel, std::string_view, const char*, int, std::string_view, std::string_view) {
+                Singleton<Logger>::Terminate();
+            });
+        testing::internal::CaptureStdout();
+        FinishesInTime([] { LOG_INFO("last"); });
+        const std::string out = testing::internal::GetCapturedStdout();
+
+        EXPECT_FALSE(Singleton<Logger>::IsInitialized());
+        // The file was closed under the line, which still reached the console.
+        const std::string file = ReadFile(capture.FilePath());
+        EXPECT_NE(file.find("] before\n"), std::string::npos) << file;
+        EXPECT_EQ(file.find("last"), std::string::npos) << file;
+        EXPECT_NE(out.find("\x1b[39m last\n"), std::string::npos) << out;
+    }
+
     TEST(Logger, NestedLinesKeepTheLinesOfOtherThreadsWhole)
     {
         LogCapture capture;
@@ -200,22 +274,7 @@ namespace
         testing::internal::CaptureStdout();
         constexpr int kThreads = 3;
         constexpr int kLines = 200;
-        FinishesInTime([] {
-            std::vector<std::thread> threads;
-            for (int t = 0; t < kThreads; ++t)
-            {
-                threads.emplace_back([t] {
-                    for (int i = 0; i < kLines; ++i)
-                    {
-                        LOG_INFO("thread {} line {} {}", t, i, std::string(40, static_cast<char>('a' + t)));
-                    }
-                });
-            }
-            for (std::thread& thread : threads)
-            {
-                thread.join();
-            }
-        });
+        FinishesInTime([] { LogFromThreads(kThreads, kLines); });
         testing::internal::GetCapturedStdout();
         Singleton<Logger>::Get().SetCallback(nullptr);
 
