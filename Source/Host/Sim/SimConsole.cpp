@@ -20,7 +20,11 @@ void host::console::WriteLogLine(int level, std::string_view message, std::strin
     static constexpr std::array<const char*, 6> kLevelNames = {"Trace", "Debug", "Info", "Warning", "Error",
                                                                 "Critical"};
     const char* name = level >= 0 && level < static_cast<int>(kLevelNames.size()) ? kLevelNames[level] : "?";
-    host::sim::trace::Record({{"type", "log"}, {"level", name}, {"text", message}});
+    // The record is only built when a trace takes it: every log line passes here.
+    if (host::sim::trace::IsOpen())
+    {
+        host::sim::trace::Record({{"type", "log"}, {"level", name}, {"text", message}});
+    }
     if (host::sim::Process::Current().Config().echoConsole)
     {
         std::fwrite(consoleLine.data(), 1, consoleLine.size(), stdout);
