@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Public/CallSite.h"
 #include "Host/Public/GameAddress.h"
 #include "Host/Public/GameData.h"
 #include "Host/Public/GameFunction.h"
@@ -75,6 +76,20 @@ namespace samp
         GameAddress Resolve(const Module& module) const
         {
             return module.base + offsets[module.build];
+        }
+    };
+
+    // A call instruction in samp.dll's code whose callee has the signature Sig.
+    template <typename S>
+    struct CallSite
+    {
+        using Sig = S;
+
+        PerBuild offsets;
+
+        host::CallSite<Sig> Resolve(const Module& module) const
+        {
+            return host::CallSite<Sig>{module.base + offsets[module.build]};
         }
     };
 

@@ -122,6 +122,12 @@ namespace samp
         inline constexpr Function<Thiscall<void(GameAddress, std::int32_t, std::int32_t)>> kGameSetCursorMode{
             {0x9BD30, 0x9FFE0}};
         inline constexpr Function<Thiscall<void(GameAddress)>> kGameEnablePlayerInput{{0x9BC10, 0x9FEC0}};
+
+        // Draws a text: (object, a value passed through, ANSI text, colour
+        // 0xAARRGGBB, three values passed through). Name tags are drawn with it.
+        using DrawText = Thiscall<void(GameAddress, GameAddress, GameAddress, std::uint32_t, std::int32_t,
+                                       std::int32_t, std::int32_t)>;
+        inline constexpr Function<DrawText> kDrawText{{0x686C0, 0x6C630}};
     }
 
     // Call sites in samp.dll's code that patches redirect.
@@ -130,6 +136,12 @@ namespace samp
         // The 5-byte call in the window-message handling through which the
         // chat input sees messages.
         inline constexpr Code kWindowMessageCall{{0x5DC0A, 0x60FAA}};
+
+        // In the name-tag drawing loop, where EDI holds the id of the player
+        // whose tag is drawn next.
+        inline constexpr Code kNametagPlayerId{{0x70DBB, 0x74CAB}};
+        // The 5-byte call there that draws the tag's text (kDrawText).
+        inline constexpr CallSite<functions::DrawText> kNametagTextCall{{0x70F96, 0x74E8A}};
     }
 
     // RakClientInterface's method table (the object first).

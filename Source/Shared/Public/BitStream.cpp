@@ -142,6 +142,20 @@ void BitStream::WriteStream(const BitStream& other)
     bitsWritten_ += other.bitsWritten_;
 }
 
+bool BitStream::OverwriteBits(std::size_t at, const std::uint8_t* source, std::size_t bitCount)
+{
+    if (at > bitsWritten_ || bitsWritten_ - at < bitCount)
+    {
+        return false;
+    }
+    for (std::size_t bit = at; bit < at + bitCount; ++bit)
+    {
+        data_[bit / 8] &= static_cast<std::uint8_t>(~(0x80u >> (bit % 8)));
+    }
+    CopyBits(source, (bitCount + 7) / 8, 0, data_.data(), at, bitCount);
+    return true;
+}
+
 bool BitStream::ReadBit(bool& bit)
 {
     if (BitsUnread() < 1)

@@ -59,6 +59,17 @@ public:
     void WriteCompressed(std::uint32_t value);
     // Every written bit of `other`, from its start.
     void WriteStream(const BitStream& other);
+    // Replaces `bitCount` written bits from bit `at` on, in place; false (and
+    // nothing changed) when they are not all written.
+    bool OverwriteBits(std::size_t at, const std::uint8_t* source, std::size_t bitCount);
+    template <typename T>
+    bool Overwrite(std::size_t at, T value)
+    {
+        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+        std::uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        return OverwriteBits(at, bytes, sizeof(T) * 8);
+    }
 
     // --- Reading (from the read offset; false moves nothing) ---
 
