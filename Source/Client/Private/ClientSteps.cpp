@@ -6,9 +6,12 @@
 #include "Client/Private/Events/EventsManager.h"
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Hotkeys.h"
+#include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
+#include "Client/Private/Game/SAMP/NetClient.h"
 #include "Client/Private/Game/SAMP/SAMPManager.h"
 #include "Client/Private/Paths.h"
 #include "Client/Private/Settings.h"
+#include "Client/Private/UI/UserInterface.h"
 
 #include <filesystem>
 #include <system_error>
@@ -53,8 +56,11 @@ const std::vector<Client::InitializeStep>& Client::InitializeSteps()
         {"EventsManager", &InitializeSingleton<EventsManager>, true},
         {"Settings", &InitializeSingleton<Settings>, true},
         {"SAMPManager", &InitializeSingleton<SAMPManager>, true},
+        {"NetClient", &InitializeSingleton<NetClient>, true},
+        {"SampfuncsCompat", &InitializeSingleton<SampfuncsCompat>, true},
         {"ChatCommands", &InitializeSingleton<ChatCommands>, true},
         {"Hotkeys", &InitializeSingleton<Hotkeys>, true},
+        {"UserInterface", &InitializeSingleton<UserInterface>, true},
         {"QuitCommand", &RegisterQuitCommand, false},
     };
     return steps;
@@ -66,8 +72,11 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
     // their dependencies demand: CEF just before LibCEF, GameWindow just after
     // PatchesManager.
     static const std::vector<TerminateStep> steps = {
+        {"UserInterface", &TerminateSingleton<UserInterface>},
         {"Hotkeys", &TerminateSingleton<Hotkeys>},
         {"ChatCommands", &TerminateSingleton<ChatCommands>},
+        {"SampfuncsCompat", &TerminateSingleton<SampfuncsCompat>},
+        {"NetClient", &TerminateSingleton<NetClient>},
         {"SAMPManager", &TerminateSingleton<SAMPManager>},
         {"GameWindow", &TerminateSingleton<GameWindow>},
         {"Settings", &TerminateSingleton<Settings>},

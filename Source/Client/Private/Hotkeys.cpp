@@ -1,7 +1,7 @@
 #include "Client/Private/Hotkeys.h"
 
 #include "Client/Private/ChatCommands.h"
-#include "Client/Private/Compat/SAMPFUNCS/SampfuncsConsole.h"
+#include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
 #include "Client/Private/Game/SA/SA.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Settings.h"
@@ -82,7 +82,9 @@ std::pair<bool, std::int32_t> Hotkeys::OnWindowMessage(std::uint32_t message, st
 
 bool Hotkeys::MayHandleKeys() const
 {
-    return !SA::IsMenuOpen() && !SAMP::IsChatInputOrDialogOpen() && !IsSampfuncsConsoleOpen();
+    const bool sampfuncsConsoleOpen =
+        Singleton<SampfuncsCompat>::IsInitialized() && Singleton<SampfuncsCompat>::Get().IsConsoleOpened();
+    return !SA::IsMenuOpen() && !SAMP::IsChatInputOrDialogOpen() && !sampfuncsConsoleOpen;
 }
 
 bool Hotkeys::OnSwitchableKey(const SwitchableHotkey& hotkey, bool& hintPending)

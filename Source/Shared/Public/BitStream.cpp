@@ -1,6 +1,7 @@
 #include "Shared/Public/BitStream.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace
 {
@@ -31,6 +32,51 @@ namespace
         }
     }
 
+    std::uint64_t BigEndian64(const std::uint8_t* bytes)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof(word));
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            word = __builtin_bswap64(word);
+        }
+        return word;
+    }
+
+    // The 64 bits from bit `bit` on, the first one most significant; bits past
+    // the end read as zero.
+    std::uint64_t LoadWord(const std::uint8_t* source, std::size_t size, std::size_t bit)
+    {
+        const std::size_t index = bit / 8;
+        const unsigned shift = bit % 8;
+        std::uint8_t spare[9] = {};
+        const std::uint8_t* bytes = source + index;
+        if (size - index < 9)
+        {
+            std::memcpy(spare, bytes, size - index);
+            bytes = spare;
+        }
+        const std::uint64_t word = BigEndian64(bytes);
+        return shift == 0 ? word : (word << shift) | (bytes[8] >> (8 - shift));
+    }
+
+    // ORs the 64 bits of `word` in at bit `bit`; the bytes they touch exist.
+    void StoreWord(std::uint8_t* destination, std::size_t bit, std::uint64_t word)
+    {
+        const std::size_t index = bit / 8;
+        const unsigned shift = bit % 8;
+        std::uint64_t head = BigEndian64(destination + index) | (word >> shift);
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            head = __builtin_bswap64(head);
+        }
+        std::memcpy(destination + index, &head, sizeof(head));
+        if (shift != 0)
+        {
+            destination[index + 8] |= static_cast<std::uint8_t>(word << (8 - shift));
+        }
+    }
+
     // Copies `count` bits; the destination bits are zero beforehand.
     void CopyBits(const std::uint8_t* source, std::size_t sourceSize, std::size_t sourceBit, std::uint8_t* destination,
                   std::size_t destinationBit, std::size_t count)
@@ -47,6 +93,10 @@ namespace
         }
         else
         {
+            for (; done + 64 <= count; done += 64)
+            {
+                StoreWord(destination, destinationBit + done, LoadWord(source, sourceSize, sourceBit + done));
+            }
             for (; done + 8 <= count; done += 8)
             {
                 StoreBits(destination, destinationBit + done, LoadByte(source, sourceSize, sourceBit + done), 8);
