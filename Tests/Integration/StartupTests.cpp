@@ -213,6 +213,16 @@ namespace
         EXPECT_TRUE(run.HasLog("Got an exception during initialization: System exception 0xc0000005 at 0x0"));
         EXPECT_TRUE(run.HasLog("Manual crash. Reason: Exception during initialization"));
     }
+
+    TEST(Startup, UnknownSampBuildIsFatalAndHooksNothing)
+    {
+        // The NT headers point at zeros: the entry point reads as 0.
+        const SimRun run(nlohmann::json{{"samp_nt_headers_offset", 0x100}});
+        EXPECT_EQ(run.ExitCode(), 1);
+        EXPECT_TRUE(run.HasLog("Unknown SAMP version (Entry point is 0)"));
+        EXPECT_TRUE(run.HasLog("Manual crash. Reason: Unknown SA:MP version"));
+        EXPECT_FALSE(run.HasLog("Initializing singleton of type class NetClient"));
+    }
 }
 
 namespace
