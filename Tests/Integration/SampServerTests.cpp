@@ -1,5 +1,6 @@
-// The simulated SA:MP and its game server, on their own: what reaches SA:MP's
-// own code and what SA:MP sends, in both builds.
+// The simulated SA:MP and its game server: what reaches SA:MP's own code and
+// what SA:MP sends, in both builds. Where the system may rewrite the traffic
+// (the join request, the parameter bits of a rebuilt RPC), SA:MP plays alone.
 #include "Host/Public/Modules.h"
 #include "Host/Public/SampfuncsDescriptors.h"
 #include "Host/Sim/Scenario/Runner.h"
@@ -141,10 +142,10 @@ namespace
             Scenario({{{"net_game", true}},
                       {{"server_rpc", {{"id", 93}, {"params", "a1b2c3"}, {"param_bits", 21}}}},
                       {{"server_rpc", {{"id", 93}, {"params", "ff80"}, {"param_bits", 9}, {"timestamp", 0x01020304}}}},
-                      {{"server_rpc", {{"id", 93}}}}}));
+                      {{"server_rpc", {{"id", 93}}}}}),
+            SampAlone());
         ASSERT_EQ(run.ExitCode(), 0);
-        std::vector<json> received = run.Records("samp_rpc");
-        std::erase_if(received, [](const json& record) { return record["id"] != 93; });
+        const std::vector<json> received = run.Records("samp_rpc");
         const std::vector<json> expected = {
             {{"type", "samp_rpc"}, {"id", 93}, {"param_bits", 21}, {"bytes", "a1b2c0"}},
             {{"type", "samp_rpc"}, {"id", 93}, {"param_bits", 9}, {"bytes", "ff80"}},
