@@ -1,5 +1,7 @@
 #include "Host/Sim/Scenario/Trace.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -52,5 +54,10 @@ namespace host::sim::trace
         }
         std::fwrite(line.data(), 1, line.size(), file);
         std::fflush(file);
+    }
+
+    std::string Hex(std::span<const std::uint8_t> bytes)
+    {
+        return fmt::format("{:02x}", fmt::join(bytes, ""));
     }
 }

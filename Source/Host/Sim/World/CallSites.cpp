@@ -1,7 +1,11 @@
 #include "Host/Sim/World/CallSites.h"
 
+#include "Host/Public/Memory.h"
+
 #include <fmt/format.h>
 
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace host::sim
@@ -14,5 +18,20 @@ namespace host::sim
             throw std::logic_error(fmt::format("the simulated game cannot follow the code at {:#010x}", site));
         }
         return *target;
+    }
+
+    void WriteCode(GameAddress address, std::span<const std::uint8_t> bytes)
+    {
+        const auto previous = memory::Protect(address, bytes.size(), memory::kExecuteReadWrite);
+        memory::WriteBytes(address, bytes.data(), bytes.size());
+        memory::Protect(address, bytes.size(), previous.value_or(memory::kExecuteRead));
+    }
+
+    void WriteRelativeCall(GameAddress site, GameAddress target)
+    {
+        std::array<std::uint8_t, opcodes::kRelativeLength> call{opcodes::kCallRelative};
+        const std::uint32_t displacement = target - (site + opcodes::kRelativeLength);
+        std::memcpy(call.data() + 1, &displacement, sizeof(displacement));
+        WriteCode(site, call);
     }
 }

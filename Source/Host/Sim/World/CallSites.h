@@ -4,6 +4,8 @@
 #include "Host/Public/Code.h"
 #include "Host/Public/GameAddress.h"
 
+#include <cstdint>
+#include <span>
 #include <utility>
 
 // How the simulated game runs its call sites. The game's code is not machine
@@ -16,6 +18,12 @@ namespace host::sim
     // The address the bytes at `site` lead to. A site whose bytes are no call
     // the simulated game can follow is an error of the simulation.
     GameAddress FollowCallSite(GameAddress site);
+
+    // Bytes of code as the image file holds them; the pages keep their
+    // protection.
+    void WriteCode(GameAddress address, std::span<const std::uint8_t> bytes);
+    // An E8 call at `site` to `target`.
+    void WriteRelativeCall(GameAddress site, GameAddress target);
 
     template <typename Sig, typename... Args>
     typename Sig::Result RunCallSite(const CallSite<Sig>& site, Args&&... args)

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstring>
-#include <span>
 
 namespace host::sim
 {
@@ -24,14 +23,6 @@ namespace host::sim
         constexpr std::uint32_t kWindowStyle = 0x80000000; // WS_POPUP
         constexpr std::int32_t kWindowWidth = 640;
         constexpr std::int32_t kWindowHeight = 480;
-
-        // Bytes of the game's code, as the image file holds them.
-        void WriteCode(GameAddress address, std::span<const std::uint8_t> bytes)
-        {
-            const auto previous = memory::Protect(address, bytes.size(), memory::kExecuteReadWrite);
-            memory::WriteBytes(address, bytes.data(), bytes.size());
-            memory::Protect(address, bytes.size(), previous.value_or(memory::kExecuteRead));
-        }
     }
 
     FakeGame& FakeGame::Instance()

@@ -7,7 +7,17 @@
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeNametags.h"
+#include "Host/Sim/World/FakePlayerPool.h"
+#include "Host/Sim/World/FakeRakClient.h"
+#include "Host/Sim/World/GameMemory.h"
+#include "Host/Sim/World/SampMessages.h"
 #include "Host/Sim/World/WideText.h"
+
+#include <array>
+#include <optional>
+#include <sstream>
+#include <string_view>
 
 namespace host::sim
 {
@@ -16,6 +26,30 @@ namespace host::sim
         constexpr std::uint32_t kNtHeadersOffset = 0x80;
         constexpr std::uint32_t kNetGameObjectSize = 0x1000;
         constexpr std::uint16_t kDllCharacteristics = 0x2102; // executable, 32-bit, DLL
+
+        // What each build calls itself in its join request.
+        constexpr std::array<std::string_view, samp::kBuilds.size()> kClientVersions = {"0.3.7", "0.3.7-R3"};
+        // The rest of the join request: SA:MP's answer to the server's
+        // challenge, the key it derives from the game's files (40 hex digits)
+        // and the 32 bits it sends last.
+        constexpr std::uint32_t kChallengeResponse = 0x5F3A91C4;
+        constexpr std::string_view kJoinKey = "3A9F04D1C8B2E67F5D10A4B39E8C72F16D5B0A93";
+        constexpr std::uint32_t kJoinTail = 0x1234ABCD;
+
+        // The value after "-n" on SA:MP's command line, if any.
+        std::optional<std::string> NicknameArgument(const std::string& commandLine)
+        {
+            std::istringstream words(commandLine);
+            std::string word;
+            while (words >> word)
+            {
+                if (word == "-n" && words >> word)
+                {
+                    return word;
+                }
+            }
+            return std::nullopt;
+        }
     }
 
     FakeSamp& FakeSamp::Instance()
@@ -75,6 +109,9 @@ namespace host::sim
     void FakeSamp::DefineFunctions()
     {
         const samp::Module module = Module();
+        FakeRakClient::Instance().Define(module);
+        FakePlayerPool::Instance().Define(module);
+        FakeNametags::Instance().Define(module);
         // The edit box of the command window keeps the text it is given.
         DefineFunction(samp::functions::kEditBoxSetText.Resolve(module), [this](GameAddress, GameAddress text, bool) {
             editBoxText_ = memory::ReadText(text);
@@ -109,6 +146,7 @@ namespace host::sim
         }
         const std::string ansi = memory::ReadText(getCommandLine->Call());
         trace::Record({{"type", "samp_command_line"}, {"text", ToUtf8(codepage::AnsiToWide(ansi))}});
+        nickname_ = NicknameArgument(ansi).value_or(nickname_);
     }
 
     void FakeSamp::CreateObjects()
@@ -140,12 +178,36 @@ namespace host::sim
         {
             throw std::runtime_error("samp.dll is not loaded in the simulated process");
         }
-        if (exists && netGameObject_ == 0)
+        const bool created = exists && netGameObject_ == 0;
+        if (created)
         {
-            netGameObject_ = memory::Allocate(kNetGameObjectSize, memory::kReadWrite);
+            CreateNetGame();
         }
         samp::globals::kNetGame.Resolve(Module()).Write(exists ? netGameObject_ : 0);
         trace::Record({{"type", "net_game"}, {"exists", exists}});
+        if (created)
+        {
+            SendJoinRequest();
+        }
+    }
+
+    void FakeSamp::CreateNetGame()
+    {
+        netGameObject_ = AllocateObject(kNetGameObjectSize);
+        const samp::Module module = Module();
+        samp::members::kNetGameRakClient.Resolve(module).Write(netGameObject_, FakeRakClient::Instance().Create());
+        FakePlayerPool::Instance().Create(netGameObject_);
+    }
+
+    void FakeSamp::SendJoinRequest()
+    {
+        samp_messages::JoinRequest join;
+        join.name = nickname_;
+        join.challengeResponse = kChallengeResponse;
+        join.key = kJoinKey;
+        join.clientVersion = kClientVersions[static_cast<std::size_t>(build_)];
+        join.tail = kJoinTail;
+        FakeRakClient::Instance().SendRpc(samp_messages::kRpcClientJoin, samp_messages::WriteJoinRequest(join));
     }
 
     host::GameFunction<decltype(samp::functions::kWindowProcedure)::Sig> FakeSamp::WindowProcedure() const

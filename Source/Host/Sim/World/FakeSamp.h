@@ -40,7 +40,9 @@ namespace host::sim
             return samp::Module{base_, build_};
         }
 
-        // SA:MP creates (or drops) its net game object.
+        // SA:MP creates (or drops) its net game object. The first time, the
+        // net game creates its RakClientInterface and its pools, and once it
+        // is published SA:MP sends its join request.
         void SetNetGame(bool exists);
 
         // The chat input of SA:MP's command window is open, or a dialog is shown.
@@ -55,6 +57,8 @@ namespace host::sim
         void DefineFunctions();
         void CreateObjects();
         void ReadCommandLine();
+        void CreateNetGame();
+        void SendJoinRequest();
 
         GameAddress base_ = 0;
         int build_ = -1;
@@ -64,5 +68,7 @@ namespace host::sim
         GameAddress editBoxObject_ = 0;
         // What the command window's edit box holds (ANSI).
         std::string editBoxText_;
+        // The nickname from the command line (ANSI).
+        std::string nickname_ = "Player";
     };
 }

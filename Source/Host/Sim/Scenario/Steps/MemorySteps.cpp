@@ -64,7 +64,7 @@ namespace host::sim
             }
             else
             {
-                record["bytes"] = fmt::format("{:02x}", fmt::join(bytes, ""));
+                record["bytes"] = trace::Hex(bytes);
             }
             trace::Record(record);
         }

@@ -12,8 +12,8 @@ namespace host::sim
         std::vector<StepRow> CollectRows()
         {
             std::vector<StepRow> rows;
-            for (std::vector<StepRow> (*area)() : {&GameStepRows, &SampStepRows, &InputStepRows, &TaskStepRows,
-                                                     &ProcessStepRows, &MemoryStepRows, &CrashStepRows})
+            for (std::vector<StepRow> (*area)() : {&GameStepRows, &SampStepRows, &ServerStepRows, &InputStepRows,
+                                                   &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows})
             {
                 for (StepRow& row : area())
                 {

@@ -26,6 +26,49 @@ namespace host::sim::step_values
             return value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
                    static_cast<std::uint64_t>(value.get<std::int64_t>()) <= kHighest;
         }
+
+        int HexDigit(char c)
+        {
+            if (c >= '0' && c <= '9')
+            {
+                return c - '0';
+            }
+            if (c >= 'a' && c <= 'f')
+            {
+                return c - 'a' + 10;
+            }
+            if (c >= 'A' && c <= 'F')
+            {
+                return c - 'A' + 10;
+            }
+            return -1;
+        }
+
+        // Nothing unless the value is a text of hex digit pairs.
+        std::optional<std::vector<std::uint8_t>> ParseHex(const nlohmann::json& value)
+        {
+            if (!value.is_string())
+            {
+                return std::nullopt;
+            }
+            const std::string& text = value.get_ref<const std::string&>();
+            if (text.size() % 2 != 0)
+            {
+                return std::nullopt;
+            }
+            std::vector<std::uint8_t> bytes;
+            for (std::size_t at = 0; at < text.size(); at += 2)
+            {
+                const int high = HexDigit(text[at]);
+                const int low = HexDigit(text[at + 1]);
+                if (high < 0 || low < 0)
+                {
+                    return std::nullopt;
+                }
+                bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+            }
+            return bytes;
+        }
     }
 
     bool Flag(const nlohmann::json& value, std::string_view step)
@@ -57,6 +100,16 @@ namespace host::sim::step_values
             throw StepValueError(fmt::format("{:?} takes {}", step, takes));
         }
         return value.get<std::int64_t>();
+    }
+
+    std::vector<std::uint8_t> HexBytes(const nlohmann::json& value, std::string_view step)
+    {
+        std::optional<std::vector<std::uint8_t>> bytes = ParseHex(value);
+        if (!bytes || bytes->empty())
+        {
+            throw StepValueError(fmt::format("{:?} takes one or more bytes as hex digits (\"dd0102\")", step));
+        }
+        return std::move(*bytes);
     }
 
     const nlohmann::json& Fields(const nlohmann::json& value, std::initializer_list<const char*> fields,
@@ -118,6 +171,31 @@ namespace host::sim::step_values
             FieldFails(step, field, "a list of texts");
         }
         return list.get<std::vector<std::string>>();
+    }
+
+    std::vector<std::uint8_t> OptionalHexField(const nlohmann::json& object, const char* field, std::string_view step)
+    {
+        if (!object.contains(field))
+        {
+            return {};
+        }
+        std::optional<std::vector<std::uint8_t>> bytes = ParseHex(object.at(field));
+        if (!bytes)
+        {
+            FieldFails(step, field, "bytes as hex digits (\"dd0102\")");
+        }
+        return std::move(*bytes);
+    }
+
+    void OnlyFields(const nlohmann::json& object, std::initializer_list<const char*> known, std::string_view step)
+    {
+        for (const auto& [field, value] : object.items())
+        {
+            if (std::none_of(known.begin(), known.end(), [&](const char* name) { return field == name; }))
+            {
+                throw StepValueError(fmt::format("{:?} has the unknown field {:?}", step, field));
+            }
+        }
     }
 
     std::string Choice(const nlohmann::json& object, const char* field, std::initializer_list<const char*> choices,

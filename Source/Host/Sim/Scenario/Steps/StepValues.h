@@ -21,6 +21,9 @@ namespace host::sim::step_values
     std::int64_t Whole(const nlohmann::json& value, std::int64_t low, std::int64_t high, std::string_view step,
                        std::string_view takes);
 
+    // One or more bytes written as hex digits, two a byte ("dd0102").
+    std::vector<std::uint8_t> HexBytes(const nlohmann::json& value, std::string_view step);
+
     // An object that has every one of `fields`.
     const nlohmann::json& Fields(const nlohmann::json& value, std::initializer_list<const char*> fields,
                                  std::string_view step);
@@ -30,6 +33,11 @@ namespace host::sim::step_values
                                                   std::string_view step);
     std::vector<std::uint32_t> Numbers32(const nlohmann::json& object, const char* field, std::string_view step);
     std::vector<std::string> Texts(const nlohmann::json& object, const char* field, std::string_view step);
+    // A field of bytes as hex digits (none at all allowed); no bytes when the
+    // object lacks it.
+    std::vector<std::uint8_t> OptionalHexField(const nlohmann::json& object, const char* field, std::string_view step);
+    // An object whose fields are all among `known`.
+    void OnlyFields(const nlohmann::json& object, std::initializer_list<const char*> known, std::string_view step);
     // A field that is one of `choices`, or `fallback` when the object lacks it.
     std::string Choice(const nlohmann::json& object, const char* field, std::initializer_list<const char*> choices,
                        const char* fallback, std::string_view step);
