@@ -1,6 +1,7 @@
 // The per-frame cost of feeding the main page when nothing changed, against
 // the bare comparisons it has to make, and the cost of building one call text
 // against a single fmt::format of the same arguments.
+#include "DiscardingBrowser.h"
 #include "Ratios.h"
 
 #include "Client/Private/UI/CEFUI.h"
@@ -15,20 +16,6 @@
 
 namespace
 {
-    class DiscardingBrowser : public IBrowser
-    {
-    public:
-        void ExecuteJavaScript(const std::string& code) override
-        {
-            benchmark::DoNotOptimize(code.data());
-        }
-
-        std::string_view Name() const override
-        {
-            return "UI/Main";
-        }
-    };
-
     // A page in play: a full server's player list, the hotkeys panel, a
     // squad, HUD values away from their starting points.
     UIValues PlayingState()

@@ -1,6 +1,7 @@
 // The way of the server's traffic through the client, against copying the
 // same bytes: a received RPC (taken apart, judged by the network client, put
 // together again) and a received custom packet (routed and handled).
+#include "DiscardingBrowser.h"
 #include "Ratios.h"
 
 #include "Client/Private/Game/SAMP/IncomingPacket.h"
@@ -9,6 +10,7 @@
 #include "Client/Private/Game/SAMP/Messages/Rpcs.h"
 #include "Client/Private/Game/SAMP/NetClient.h"
 #include "Client/Private/UI/CEFUI.h"
+#include "Host/Sim/World/SampMessages.h"
 #include "Support/LogCapture.h"
 
 #include <benchmark/benchmark.h>
@@ -21,27 +23,9 @@
 
 namespace
 {
-    class DiscardingBrowser : public IBrowser
-    {
-    public:
-        void ExecuteJavaScript(const std::string& code) override
-        {
-            benchmark::DoNotOptimize(code.data());
-        }
-
-        std::string_view Name() const override
-        {
-            return "UI/Main";
-        }
-    };
-
     std::vector<std::uint8_t> RpcPacket(std::uint8_t id, const BitStream& parameters)
     {
-        BitStream packet;
-        packet.Write<std::uint8_t>(20);
-        packet.Write<std::uint8_t>(id);
-        packet.WriteCompressed(static_cast<std::uint32_t>(parameters.BitsWritten()));
-        packet.WriteStream(parameters);
+        const BitStream packet = host::sim::samp_messages::WriteRpcPacket(id, parameters, std::nullopt);
         return {packet.Bytes().begin(), packet.Bytes().end()};
     }
 

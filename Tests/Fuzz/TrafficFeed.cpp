@@ -1,5 +1,9 @@
 #include "TrafficFeed.h"
 
+#include "ClientFeed.h"
+
+#include "Host/Sim/World/SampMessages.h"
+
 #include "Client/Private/Game/SAMP/Messages/CustomPackets.h"
 #include "Client/Private/Game/SAMP/Messages/Rpcs.h"
 
@@ -214,20 +218,11 @@ namespace traffic_fuzz
         {
             FeedRpcPacket(packet, bytes[0]);
         }
+        FeedThroughClient(bytes);
     }
 
     BitStream BuildRpcPacket(std::uint8_t rpcId, const BitStream& parameters, std::optional<std::uint32_t> timestamp)
     {
-        BitStream packet;
-        if (timestamp)
-        {
-            packet.Write(kTimestampMarker);
-            packet.Write(*timestamp);
-        }
-        packet.Write(kRpcPacketId);
-        packet.Write(rpcId);
-        packet.WriteCompressed(static_cast<std::uint32_t>(parameters.BitsWritten()));
-        packet.WriteStream(parameters);
-        return packet;
+        return host::sim::samp_messages::WriteRpcPacket(rpcId, parameters, timestamp);
     }
 }

@@ -17,6 +17,8 @@
 //     whose parameters go to the struct of the RPC identifier; the join
 //     request's also go through the client version rewrite.
 //
+// Then the same packet goes through the client's own paths (ClientFeed.h).
+//
 // Every message read is checked against its own writer (writing what was
 // read gives back the bits it was read from), and the rewrites against the
 // readers; a broken check aborts, which the fuzzer reports as a finding.

@@ -1,5 +1,6 @@
 #include "Client/Private/Game/SAMP/IncomingRpc.h"
 
+#include "Host/Sim/World/SampMessages.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,8 @@ namespace
     // A packet as RakNet builds it: [40, time,] 20, id, compressed length, parameters.
     std::vector<std::uint8_t> Packet(std::uint8_t id, const BitStream& parameters, bool timestamp = false)
     {
-        BitStream packet;
-        if (timestamp)
-        {
-            packet.Write<std::uint8_t>(samp::traffic::kTimestampMarker);
-            packet.Write<std::uint32_t>(0xA1B2C3D4);
-        }
-        packet.Write<std::uint8_t>(kRpcPacketId);
-        packet.Write<std::uint8_t>(id);
-        packet.WriteCompressed(static_cast<std::uint32_t>(parameters.BitsWritten()));
-        packet.WriteStream(parameters);
+        const BitStream packet = host::sim::samp_messages::WriteRpcPacket(
+            id, parameters, timestamp ? std::optional<std::uint32_t>(0xA1B2C3D4) : std::nullopt);
         return {packet.Bytes().begin(), packet.Bytes().end()};
     }
 

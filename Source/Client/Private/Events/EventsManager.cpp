@@ -58,7 +58,7 @@ void EventsManager::UnlinkUnsubscribed()
     }
 }
 
-void EventsManager::ReportFailedHandler(std::string_view eventTypeName, const std::source_location& emitter,
+void EventsManager::ReportFailedHandler(std::string_view eventTypeName, const SourceLocation& emitter,
                                         const Subscription& subscription)
 {
     LOG_ERROR("Got an unhandled exception while emitting {} from {}:{}", eventTypeName, emitter.file_name(),
@@ -67,7 +67,7 @@ void EventsManager::ReportFailedHandler(std::string_view eventTypeName, const st
 }
 
 void EventsManager::Deliver(event::base& event, const void* eventType, std::string_view eventTypeName,
-                            const std::source_location& location)
+                            const SourceLocation& location)
 {
     std::lock_guard lock(mutex_);
     // Records stay linked until the outermost pass ends, even when they are

@@ -5,12 +5,12 @@
 #include "Client/Private/Events/HandlerPayload.h"
 #include "Shared/Public/Logger.h"
 #include "Shared/Public/Singleton.h"
+#include "Shared/Public/SourceLocation.h"
 
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
-#include <source_location>
 #include <string_view>
 
 namespace detail
@@ -61,7 +61,7 @@ public:
     template <typename Subscriber, typename Event>
     EventSubscriptionToken Subscribe(void (Subscriber::*method)(Event&), Subscriber* instance,
                                      std::int32_t priority = 0,
-                                     std::source_location location = std::source_location::current())
+                                     SourceLocation location = SourceLocation::current())
     {
         std::function<void(Event&)> handler = [method, instance](Event& event) { (instance->*method)(event); };
         return Insert(Subscription{0, priority, location, detail::EventTypeId<Event>(),
@@ -71,7 +71,7 @@ public:
     void Unsubscribe(EventSubscriptionToken token);
 
     template <typename Event>
-    void Emit(Event& event, std::source_location location = std::source_location::current())
+    void Emit(Event& event, SourceLocation location = SourceLocation::current())
     {
         Deliver(event, detail::EventTypeId<Event>(), TypeName<Event>(), location);
     }
@@ -85,7 +85,7 @@ private:
     {
         std::uint32_t id;
         std::int32_t priority;
-        std::source_location location;
+        SourceLocation location;
         const void* eventType;
         detail::EventDispatcher dispatcher;
         HandlerPayload handler;
@@ -99,8 +99,8 @@ private:
 
     EventSubscriptionToken Insert(Subscription subscription);
     void Deliver(event::base& event, const void* eventType, std::string_view eventTypeName,
-                 const std::source_location& location);
-    static void ReportFailedHandler(std::string_view eventTypeName, const std::source_location& emitter,
+                 const SourceLocation& location);
+    static void ReportFailedHandler(std::string_view eventTypeName, const SourceLocation& emitter,
                                     const Subscription& subscription);
     void UnlinkUnsubscribed();
 

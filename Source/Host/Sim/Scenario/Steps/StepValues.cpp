@@ -189,8 +189,9 @@ namespace host::sim::step_values
 
     void OnlyFields(const nlohmann::json& object, std::initializer_list<const char*> known, std::string_view step)
     {
-        for (const auto& [field, value] : object.items())
+        for (const auto& item : object.items())
         {
+            const std::string& field = item.key();
             if (std::none_of(known.begin(), known.end(), [&](const char* name) { return field == name; }))
             {
                 throw StepValueError(fmt::format("{:?} has the unknown field {:?}", step, field));
