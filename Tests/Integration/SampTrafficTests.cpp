@@ -1,8 +1,11 @@
 // The client on the way of SA:MP's traffic, played against the simulated
 // game server: what SA:MP finally receives, what goes out on the wire, and
 // what reaches the page.
+#include "Client/Private/Client.h"
 #include "Client/Private/Game/SAMP/Messages/CustomPackets.h"
 #include "Client/Private/Game/SAMP/Messages/Rpcs.h"
+#include "Client/Private/Game/SAMP/NetClient.h"
+#include "Host/Sim/App/ClientGlue.h"
 #include "Support/SimRun.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -207,6 +211,8 @@ namespace
         ASSERT_TRUE(join.Read(stream));
         EXPECT_EQ(join.clientVersion, "VLM-1.0.0");
         EXPECT_EQ(join.version, 4057);
+        // SA:MP's 32 bits after its own version text (0x1234ABCD) survive.
+        EXPECT_EQ(join.trailing, (std::array<std::uint8_t, 4>{0xCD, 0xAB, 0x34, 0x12}));
         EXPECT_EQ(stream.BitsUnread(), 0u);
     }
 
@@ -220,6 +226,13 @@ namespace
             player.Write(parameters);
             return ServerRpc(32, parameters);
         };
+        auto leaves = [](int id) {
+            ServerQuit quit;
+            quit.playerId = static_cast<std::uint16_t>(id);
+            BitStream parameters;
+            quit.Write(parameters);
+            return ServerRpc(138, parameters);
+        };
         const json players = {{"players",
                                {{"players",
                                  {{{"id", 3}, {"name", "Ivan_Petrov"}, {"score", 1}, {"ping", 30}, {"colour", 0x11AA33FF}},
@@ -232,15 +245,19 @@ namespace
                                                {{"draw_nametags", {3, 5}}},
                                                addPlayer(3, 0),
                                                addPlayer(5, 2),
-                                               {{"draw_nametags", {3, 5}}}}));
+                                               {{"draw_nametags", {3, 5}}},
+                                               leaves(5),
+                                               {{"draw_nametags", {5}}}}));
         const auto texts = run.Records("samp_draw_text");
-        ASSERT_EQ(texts.size(), 4u);
+        ASSERT_EQ(texts.size(), 5u);
         EXPECT_EQ(texts[0]["text"], "[L] {11AA33}Ivan_Petrov");
         EXPECT_EQ(texts[0]["colour"], 0xFFFFD700u);
         EXPECT_EQ(texts[1]["text"], "Oleg");
         EXPECT_EQ(texts[2]["text"], "Ivan_Petrov");
         EXPECT_EQ(texts[3]["text"], "[L] {445566}Oleg");
         EXPECT_EQ(texts[3]["colour"], 0xFFFFD700u);
+        // Leaving the server does not unmark him.
+        EXPECT_EQ(texts[4]["text"], "[L] {445566}Oleg");
     }
 
     INSTANTIATE_TEST_SUITE_P(Builds, SampTraffic, testing::ValuesIn(kBuilds),
@@ -279,6 +296,43 @@ namespace
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& call) { return call.starts_with("API.addNotification("); }),
                   1);
+    }
+
+    TEST(SampTrafficScenario, ClientPacketsGoOutThroughSlotSixOnlyWithANetGame)
+    {
+        // The server interfaces and voice chat are not part of the client
+        // yet: a task stands in for them and sends what they will send.
+        host::sim::ClientGlue glue = host::sim::MakeClientGlue();
+        glue.postTask = [](const std::string&, const std::string&) {
+            Singleton<Client>::Get().RunInGameThread([] {
+                NetClient& net = Singleton<NetClient>::Get();
+                BitStream parameters;
+                parameters.Write<std::uint8_t>(3);
+                parameters.WriteBit(true);
+                net.SendServerInterfaceEvent("buy", parameters);
+                net.SendServerInterfaceClosed();
+                net.SendVoiceInitRequest();
+            });
+        };
+        const SimRun run(json{{"steps",
+                               {{{"post_task", "before"}},
+                                {{"frames", 1}},
+                                {{"net_game", true}},
+                                {{"post_task", "after"}},
+                                {{"frames", 1}}}}},
+                         glue);
+        const auto sent = run.Records("sent_packet");
+        ASSERT_EQ(sent.size(), 3u) << "nothing goes out before the net game exists";
+        EXPECT_EQ(Lower(sent[0]["bytes"]), "df0c036275790380");
+        EXPECT_EQ(sent[0]["bits"], 8 + 8 + 8 + 24 + 8 + 1);
+        EXPECT_EQ(Lower(sent[1]["bytes"]), "df0d");
+        EXPECT_EQ(Lower(sent[2]["bytes"]), "df0e");
+        for (const json& packet : sent)
+        {
+            EXPECT_EQ(packet["priority"], 1);
+            EXPECT_EQ(packet["reliability"], 9);
+            EXPECT_EQ(packet["channel"], 0);
+        }
     }
 
     TEST(SampTrafficScenario, ABurstOfJoinsIsPushedOnce)

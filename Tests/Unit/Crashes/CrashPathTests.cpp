@@ -1,5 +1,6 @@
 #include "Client/Private/Crashes/BreakHandlers.h"
 #include "Client/Private/Crashes/CrashHandler.h"
+#include "Client/Private/Game/SAMP/SAMP.h"
 
 #include "Host/Public/ExceptionHandling.h"
 #include "Host/Public/Memory.h"
@@ -265,6 +266,29 @@ namespace
             LOG_INFO("observer crashes");
         });
         ExpectEndedWithTheDialog(result, "Ваша игра крашнулась!\nПричина: observer");
+    }
+
+    // A SA:MP global the running build has no offset for ends the game before
+    // anything reads the module's base as that global.
+    TEST(CrashPaths, SampGlobalWithoutAnOffsetForTheRunningBuildEndsTheGame)
+    {
+        const TempDir dir;
+        const samp::Global<GameAddress> onlyInR1{"pOnlyInR1", {0x21A0F8, 0}};
+        const auto resolveOn = [&](int build) {
+            StartLogger((dir.Path() / "client.log").string());
+            SAMP::SetModule(0x10000000, build);
+            const GameAddress address = SAMP::Resolve(onlyInR1).address;
+            LOG_INFO("resolved at {:#x}", address);
+        };
+
+        const ChildResult r3 = RunInChild([&] { resolveOn(1); });
+        ExpectEndedWithTheDialog(r3, "Ваша игра крашнулась!\nПричина: SA:MP Global variable offset is missing");
+        EXPECT_TRUE(r3.HasLog("\"pOnlyInR1\" offset is missing"));
+
+        // The build that has the offset resolves it; the child then returns.
+        const ChildResult r1 = RunInChild([&] { resolveOn(0); });
+        EXPECT_EQ(r1.exitCode, 99);
+        EXPECT_TRUE(r1.HasLog("resolved at 0x1021a0f8"));
     }
 
     TEST(ExceptionHandlers, RemovedVectoredHandlersAreNoLongerAsked)

@@ -90,3 +90,65 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST(BitStreamCompressed, LengthsTakeTheirWidthsAndReadBack)
+    {
+        struct Case
+        {
+            std::uint32_t value;
+            std::size_t bits;
+        };
+        const Case cases[] = {{0, 8},        {15, 8},        {16, 12},        {255, 12},        {256, 19},
+                              {65535, 19},   {65536, 26},    {1u << 24, 33},  {0xFFFFFFFF, 33}, {0x00120034, 26}};
+        for (const Case& c : cases)
+        {
+            BitStream stream;
+            stream.WriteBit(true); // off the byte boundary
+            stream.WriteCompressed(c.value);
+            EXPECT_EQ(stream.BitsWritten() - 1, c.bits) << c.value;
+            bool first = false;
+            std::uint32_t back = 0;
+            ASSERT_TRUE(stream.ReadBit(first));
+            ASSERT_TRUE(stream.ReadCompressed(back));
+            EXPECT_EQ(back, c.value);
+
+            // Cut anywhere short, it yields nothing and moves nothing.
+            for (std::size_t keep = 1; keep < stream.BitsWritten(); ++keep)
+            {
+                BitStream cut = stream;
+                cut.SetWriteOffset(keep);
+                cut.SetReadOffset(1);
+                std::uint32_t value = 7;
+                EXPECT_FALSE(cut.ReadCompressed(value));
+                EXPECT_EQ(value, 7u);
+                EXPECT_EQ(cut.ReadOffset(), 1u);
+            }
+        }
+    }
+
+    TEST(BitStreamCompressed, NumbersLieLittleEndianFromTheMostSignificantBit)
+    {
+        BitStream stream;
+        stream.Write<std::uint16_t>(0x1234);
+        stream.WriteBit(true);
+        stream.Write<std::uint16_t>(0x1234);
+        const std::vector<std::uint8_t> expected = {0x34, 0x12, 0x9A, 0x09, 0x00};
+        EXPECT_EQ(std::vector<std::uint8_t>(stream.Bytes().begin(), stream.Bytes().end()), expected);
+
+        // A read past the end fails and leaves the offset.
+        std::uint32_t tooWide = 0;
+        stream.SetReadOffset(17);
+        EXPECT_FALSE(stream.Read(tooWide));
+        EXPECT_EQ(stream.ReadOffset(), 17u);
+
+        // A stream over received bytes keeps its own copy.
+        std::vector<std::uint8_t> received = {1, 2, 3};
+        BitStream copy(received);
+        received[0] = 9;
+        std::uint8_t first = 0;
+        ASSERT_TRUE(copy.Read(first));
+        EXPECT_EQ(first, 1);
+    }
+}
