@@ -83,6 +83,31 @@ namespace game
         // Kills
         // The kills of one player (column 0 or 1) over all models.
         inline constexpr host::GameFunction<Cdecl<std::int32_t(std::int32_t)>> kKillsByPlayer{0x43D6E0};
+
+        // RenderWare images and rasters
+        // Reads a PNG file (path) into an image; 0 when it cannot.
+        inline constexpr host::GameFunction<Cdecl<GameAddress(GameAddress)>> kReadPng{0x7CF9B0};
+        // The raster format an image needs as a raster of a type: (image,
+        // type, &width, &height, &depth, &format) returns the image or 0.
+        inline constexpr host::GameFunction<
+            Cdecl<GameAddress(GameAddress, std::int32_t, GameAddress, GameAddress, GameAddress, GameAddress)>>
+            kImageFindRasterFormat{0x8042C0};
+        // Creates a raster (width, height, depth, format flags); 0 on failure.
+        inline constexpr host::GameFunction<Cdecl<GameAddress(std::int32_t, std::int32_t, std::int32_t, std::int32_t)>>
+            kRasterCreate{0x7FB230};
+        // Fills a raster from an image; returns the raster or 0.
+        inline constexpr host::GameFunction<Cdecl<GameAddress(GameAddress, GameAddress)>> kRasterSetFromImage{0x804290};
+        // Destroys an image.
+        inline constexpr host::GameFunction<Cdecl<std::int32_t(GameAddress)>> kImageDestroy{0x802740};
+    }
+
+    // Functions the game reaches through pointers (RenderWare's open device).
+    namespace function_types
+    {
+        // RwBool (RwRenderState state, void* value)
+        using RenderStateSet = host::Cdecl<std::int32_t(std::uint32_t, GameAddress)>;
+        // RwBool (RwPrimitiveType type, RwIm2DVertex* vertices, RwInt32 count)
+        using Im2DRenderPrimitive = host::Cdecl<std::int32_t(std::uint32_t, GameAddress, std::int32_t)>;
     }
 
     namespace sites
@@ -116,6 +141,10 @@ namespace game
         inline constexpr host::GameVariable<RsGlobal> kRsGlobal{0xC17040};
         // The scene's camera.
         inline constexpr host::GameVariable<GameAddress> kSceneCamera{0xC1703C};
+        // RenderWare's global state (RwEngineInstance).
+        inline constexpr host::GameVariable<GameAddress> kRwEngineInstance{0xC97B24};
+        // How far the game has loaded, in percent.
+        inline constexpr host::GameVariable<float> kLoadingProgress{0xBAB330};
         // Model information by model id.
         inline constexpr host::GameArray<GameAddress> kModelInfoPointers{0xA9B0C8, 20000};
         // Sound settings of vehicle models 400 to 611, by id - 400.
@@ -133,6 +162,8 @@ namespace game
     {
         // Menu manager: non-zero while a front-end menu is active.
         inline constexpr host::Member<std::uint8_t> kMenuManagerMenuActive{0x5C};
+        // RenderWare camera: the near clip-plane distance.
+        inline constexpr host::Member<float> kCameraNearClipPlane{0x80};
     }
 
     // Operands inside the game's code that patches replace.

@@ -67,3 +67,60 @@ namespace game
     };
     static_assert(sizeof(VehicleSoundSettings) == 36);
 }
+
+namespace game
+{
+    // RenderWare's global state (RwGlobals) up to the open device's 2-D
+    // drawing functions.
+    struct RwGlobals
+    {
+        GameAddress currentCamera;
+        GameAddress currentWorld;
+        std::uint16_t renderFrame;
+        std::uint16_t lightFrame;
+        std::uint16_t padding[2];
+        // The open device (RwDevice).
+        float gammaCorrection;
+        GameAddress system;
+        float nearScreenZ;
+        float farScreenZ;
+        // RwBool (RwRenderState, void* value)
+        GameAddress renderStateSet;
+        GameAddress renderStateGet;
+        GameAddress im2DRenderLine;
+        GameAddress im2DRenderTriangle;
+        // RwBool (RwPrimitiveType, RwIm2DVertex*, RwInt32 count)
+        GameAddress im2DRenderPrimitive;
+        GameAddress im2DRenderIndexedPrimitive;
+    };
+    static_assert(offsetof(RwGlobals, nearScreenZ) == 0x18);
+    static_assert(offsetof(RwGlobals, renderStateSet) == 0x20);
+    static_assert(offsetof(RwGlobals, im2DRenderPrimitive) == 0x30);
+    static_assert(sizeof(RwGlobals) == 0x38);
+
+    // One vertex of RenderWare's immediate 2-D drawing (RwIm2DVertex).
+    struct RwIm2DVertex
+    {
+        float x;
+        float y;
+        float z;
+        // 1 / camera-space z.
+        float rhw;
+        // 0xAARRGGBB
+        std::uint32_t colour;
+        float u;
+        float v;
+    };
+    static_assert(sizeof(RwIm2DVertex) == 28);
+
+    // RenderWare's render states and primitive types the client uses.
+    namespace rw
+    {
+        constexpr std::uint32_t kRenderStateTextureRaster = 1;
+        constexpr std::uint32_t kRenderStateTextureAddress = 2;
+        constexpr std::uint32_t kTextureAddressClamp = 3;
+        constexpr std::uint32_t kPrimitiveTriangleFan = 5;
+        // RwImageFindRasterFormat's raster type of a texture.
+        constexpr std::int32_t kRasterTypeTexture = 4;
+    }
+}

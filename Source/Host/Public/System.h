@@ -45,4 +45,9 @@ namespace host::system
 
     // CommandLineToArgvW: splits a command line into its arguments.
     std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+
+    // FormatMessageW from the system's message table: the text of an error or
+    // result code, without the line break it ends with; empty when the system
+    // has no text for it.
+    std::u16string MessageText(std::uint32_t code);
 }

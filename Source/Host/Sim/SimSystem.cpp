@@ -144,3 +144,28 @@ std::vector<std::u16string> host::system::SplitCommandLine(std::u16string_view l
     }
     return arguments;
 }
+
+std::u16string host::system::MessageText(std::uint32_t code)
+{
+    // The system's texts of the codes the simulated process gives; Direct3D's
+    // own codes have none in the system's table, as on Windows.
+    struct Known
+    {
+        std::uint32_t code;
+        const char16_t* text;
+    };
+    static constexpr Known kKnown[] = {
+        {0x80004005, u"Unspecified error"},
+        {0x8007000E, u"Not enough memory resources are available to complete this operation."},
+        {0x80070057, u"The parameter is incorrect."},
+        {0x80070002, u"The system cannot find the file specified."},
+    };
+    for (const Known& known : kKnown)
+    {
+        if (known.code == code)
+        {
+            return known.text;
+        }
+    }
+    return {};
+}

@@ -86,5 +86,24 @@ namespace host::system
         LocalFree(arguments);
         return result;
     }
+
+    std::u16string MessageText(std::uint32_t code)
+    {
+        LPWSTR buffer = nullptr;
+        const DWORD length = FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+            0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+        std::u16string text;
+        if (buffer != nullptr)
+        {
+            text.assign(buffer, buffer + length);
+            LocalFree(buffer);
+        }
+        while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r'))
+        {
+            text.pop_back();
+        }
+        return text;
+    }
 }
 
