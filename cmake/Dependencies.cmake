@@ -50,3 +50,14 @@ target_include_directories(velmora_imgui SYSTEM PUBLIC "${_imgui}")
 target_include_directories(velmora_imgui PUBLIC "${CMAKE_SOURCE_DIR}/Source")
 target_compile_definitions(velmora_imgui PUBLIC "IMGUI_USER_CONFIG=\"Client/Private/Rendering/ImGuiConfig.h\"")
 target_compile_options(velmora_imgui PRIVATE -w)
+
+if(WIN32)
+  # Dear ImGui's back ends for the game: the Direct3D 9 renderer and the Win32
+  # platform, with the core's configuration. The platform back end calls
+  # dwmapi (alpha compositing) and gdi32 (a monitor's DPI) and loads XInput
+  # itself at run time; the renderer only calls the device it is given.
+  add_library(velmora_imgui_backends STATIC
+    "${_imgui}/backends/imgui_impl_dx9.cpp" "${_imgui}/backends/imgui_impl_win32.cpp")
+  target_link_libraries(velmora_imgui_backends PUBLIC velmora_imgui dwmapi gdi32)
+  target_compile_options(velmora_imgui_backends PRIVATE -w)
+endif()
