@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -254,5 +255,41 @@ namespace
         EXPECT_EQ(functions::kImageDestroy.Call(other), 0);
         EXPECT_NE(memory::Query(other), std::nullopt);
         memory::Free(other);
+    }
+
+    // The example game folder's loading pictures, as the loading screens'
+    // list names them, are pictures the game can read, and tell apart.
+    TEST_F(RenderWareImagesTest, TheExampleLoadingPicturesAreReadable)
+    {
+        const fs::path example = fs::path(VELMORA_DOCS_DIR).parent_path() / "Example";
+        host::sim::ProcessConfig config;
+        config.gameDir = example;
+        config.echoConsole = false;
+        host::sim::Process::Current().Configure(config, {});
+
+        std::ifstream in(example / "VELMORA" / "data" / "loading_screens.json");
+        const nlohmann::json screens = nlohmann::json::parse(in);
+        std::vector<std::string> assets{screens.at("fallback_asset").get<std::string>()};
+        for (const auto& [name, variant] : screens.at("variants").items())
+        {
+            assets.push_back(variant.at("asset").get<std::string>());
+        }
+        ASSERT_EQ(assets.size(), 2u);
+
+        std::vector<std::vector<std::uint8_t>> pictures;
+        for (const std::string& asset : assets)
+        {
+            SCOPED_TRACE(asset);
+            const GameAddress image = ReadPng("VELMORA\\assets\\" + asset);
+            ASSERT_NE(image, 0u) << LastPngRead();
+            const auto header = memory::Read<RwImage>(image);
+            EXPECT_EQ(header.width, 256);
+            EXPECT_EQ(header.height, 144);
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(header.stride) * header.height);
+            memory::ReadBytes(header.pixels, pixels.data(), pixels.size());
+            pictures.push_back(std::move(pixels));
+            functions::kImageDestroy.Call(image);
+        }
+        EXPECT_NE(pictures[0], pictures[1]);
     }
 }
