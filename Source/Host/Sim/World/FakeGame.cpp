@@ -8,6 +8,7 @@
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeRenderWareImages.h"
 #include "Host/Sim/World/FakeUser32.h"
 #include "Host/Sim/World/Process.h"
 
@@ -36,6 +37,7 @@ namespace host::sim
         callbacks_ = std::move(callbacks);
         MapGameMemory();
         InstallUser32();
+        InstallRenderWareImages();
         LayOutCode();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
