@@ -12,7 +12,8 @@ namespace
 
     TEST(Startup, StartsRunsFramesAndShutsDownInReverseOrder)
     {
-        const SimRun run(json{{"steps", {{{"frames", 4}}, kWmClose}}});
+        // In June the example's winter picture does not apply.
+        const SimRun run(json{{"local_time", "2026-06-15T12:00:00"}, {"steps", {{{"frames", 4}}, kWmClose}}});
 
         EXPECT_EQ(run.ExitCode(), 0);
         const std::vector<std::string> expected = {
@@ -34,10 +35,14 @@ namespace
             "Initializing singleton of type class UserInterface",
             "Initializing singleton of type class CEFUI",
             "Initializing singleton of type class Nametags",
+            "Initializing singleton of type class LoadingScreen",
+            "[LoadingScreen] Checking variant \"winter\"",
+            "No applicable loading screen found, using fallback...",
             "Initializing singleton of type class GameWindow",
             "Initializing game window...",
             "Game window initialized",
             "Terminating singleton class Client",
+            "Terminating singleton class LoadingScreen",
             "Terminating singleton class UserInterface",
             "Terminating singleton class Nametags",
             "Terminating singleton class CEFUI",

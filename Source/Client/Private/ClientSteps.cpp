@@ -6,6 +6,7 @@
 #include "Client/Private/Events/EventsManager.h"
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Hotkeys.h"
+#include "Client/Private/LoadingScreen.h"
 #include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
 #include "Client/Private/Game/SAMP/NetClient.h"
 #include "Client/Private/Game/SAMP/SAMPManager.h"
@@ -61,6 +62,7 @@ const std::vector<Client::InitializeStep>& Client::InitializeSteps()
         {"ChatCommands", &InitializeSingleton<ChatCommands>, true},
         {"Hotkeys", &InitializeSingleton<Hotkeys>, true},
         {"UserInterface", &InitializeSingleton<UserInterface>, true},
+        {"LoadingScreen", &InitializeSingleton<LoadingScreen>, true},
         {"QuitCommand", &RegisterQuitCommand, false},
     };
     return steps;
@@ -72,6 +74,7 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
     // their dependencies demand: CEF just before LibCEF, GameWindow just after
     // PatchesManager.
     static const std::vector<TerminateStep> steps = {
+        {"LoadingScreen", &TerminateSingleton<LoadingScreen>},
         {"UserInterface", &TerminateSingleton<UserInterface>},
         {"Hotkeys", &TerminateSingleton<Hotkeys>},
         {"ChatCommands", &TerminateSingleton<ChatCommands>},

@@ -18,6 +18,16 @@ std::filesystem::path Paths::GetGameDirectory()
     return host::modules::FileName(0).parent_path();
 }
 
+std::filesystem::path Paths::GetDataDirectory()
+{
+    return GetGameDirectory() / "VELMORA" / "data";
+}
+
+std::filesystem::path Paths::GetAssetsDirectory()
+{
+    return GetGameDirectory() / "VELMORA" / "assets";
+}
+
 std::filesystem::path Paths::GetModelDefinitionsDirectory()
 {
     return GetGameDirectory() / "VELMORA" / "models" / "definitions";

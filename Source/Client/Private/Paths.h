@@ -14,6 +14,12 @@ public:
     // The folder of the game executable.
     static std::filesystem::path GetGameDirectory();
 
+    // Game folder, "VELMORA", "data": the client's configuration files.
+    static std::filesystem::path GetDataDirectory();
+
+    // Game folder, "VELMORA", "assets": pictures and fonts.
+    static std::filesystem::path GetAssetsDirectory();
+
     // Game folder, "VELMORA", "models", "definitions".
     static std::filesystem::path GetModelDefinitionsDirectory();
 };

@@ -62,4 +62,8 @@ namespace host::files
     // opened or cannot take the old file's place (a read-only file, a folder
     // in its place), Write when writing the temporary file fails.
     void ReplaceFileContent(const std::filesystem::path& path, std::string_view content);
+
+    // A path the system's files write in Windows form (UTF-8, folders
+    // separated by '\' or '/') as a path of this host.
+    std::filesystem::path PathFromText(std::string_view utf8);
 }

@@ -111,3 +111,17 @@ void host::files::ReplaceFileContent(const std::filesystem::path& path, std::str
     }
     host::sim::trace::Record({{"type", "file_written"}, {"path", TracePath(path)}, {"content", content}});
 }
+
+std::filesystem::path host::files::PathFromText(std::string_view utf8)
+{
+    // '\' separates folders in the game's paths as '/' does.
+    std::u8string text(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size());
+    for (char8_t& c : text)
+    {
+        if (c == u8'\\')
+        {
+            c = u8'/';
+        }
+    }
+    return std::filesystem::path(text);
+}

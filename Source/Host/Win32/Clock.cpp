@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-std::chrono::microseconds host::clock::LocalTimeOfDay()
+host::clock::LocalDateTime host::clock::LocalNow()
 {
     using namespace std::chrono;
     const auto now = time_point_cast<microseconds>(system_clock::now());
@@ -12,5 +12,18 @@ std::chrono::microseconds host::clock::LocalTimeOfDay()
     // The C runtime converts with the system's current time-zone settings.
     std::tm local{};
     localtime_s(&local, &stamp);
-    return hours(local.tm_hour) + minutes(local.tm_min) + seconds(local.tm_sec) + (now - wholeSeconds);
+    return LocalDateTime{local.tm_year + 1900,
+                         local.tm_mon,
+                         local.tm_mday,
+                         local.tm_hour,
+                         local.tm_min,
+                         local.tm_sec,
+                         static_cast<int>((now - wholeSeconds).count())};
+}
+
+std::chrono::microseconds host::clock::LocalTimeOfDay()
+{
+    using namespace std::chrono;
+    const LocalDateTime now = LocalNow();
+    return hours(now.hour) + minutes(now.minute) + seconds(now.second) + microseconds(now.microsecond);
 }

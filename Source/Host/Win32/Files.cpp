@@ -69,3 +69,9 @@ void host::files::ReplaceFileContent(const std::filesystem::path& path, std::str
                          "cannot replace " + path.string());
     }
 }
+
+std::filesystem::path host::files::PathFromText(std::string_view utf8)
+{
+    // Both separators already separate folders on Windows.
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}

@@ -1,5 +1,6 @@
 #include "Client/Private/Crashes/BreakHandlers.h"
 #include "Client/Private/Crashes/CrashHandler.h"
+#include "Client/Private/FontsManager.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 
 #include "Host/Public/ExceptionHandling.h"
@@ -14,12 +15,14 @@
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -65,6 +68,20 @@ namespace
                 }
             }
             return false;
+        }
+
+        // Where the log line is among the trace's log records, or -1.
+        int IndexOfLog(const std::string& text) const
+        {
+            const std::vector<json> lines = Records("log");
+            for (std::size_t i = 0; i < lines.size(); ++i)
+            {
+                if (lines[i].value("text", "") == text)
+                {
+                    return static_cast<int>(i);
+                }
+            }
+            return -1;
         }
 
         // The Critical line that holds a crash report, or "".
@@ -289,6 +306,25 @@ namespace
         const ChildResult r1 = RunInChild([&] { resolveOn(0); });
         EXPECT_EQ(r1.exitCode, 99);
         EXPECT_TRUE(r1.HasLog("resolved at 0x1021a0f8"));
+    }
+
+    // Without a default font no overlay can draw: the game ends with the
+    // missing file logged before it.
+    TEST(CrashPaths, FontsConfigWithoutALoadableDefaultEndsTheGame)
+    {
+        const TempDir dir;
+        std::ofstream(dir.Path() / "fonts.cfg") << "Default=missing.ttf\nChat=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n";
+        const ChildResult result = RunInChild([&] {
+            StartLogger((dir.Path() / "client.log").string());
+            ImGui::CreateContext();
+            Singleton<FontsManager>::Initialize(dir.Path() / "fonts.cfg", dir.Path());
+        });
+        ExpectEndedWithTheDialog(result, "Ваша игра крашнулась!\nПричина: No default font found in fonts config");
+        const int missing = result.IndexOfLog("Font file \"" + (dir.Path() / "missing.ttf").string() +
+                                              "\" doesn't exists (for key \"Default\")");
+        const int fatal = result.IndexOfLog("No default font found in fonts config");
+        EXPECT_GE(missing, 0);
+        EXPECT_GT(fatal, missing);
     }
 
     TEST(ExceptionHandlers, RemovedVectoredHandlersAreNoLongerAsked)

@@ -98,6 +98,7 @@ namespace host::sim
                 config.debuggerAttachesAtMs = scenario.debuggerAttachesAtMs;
                 config.echoConsole = options.echoConsole;
                 config.hasSetThreadDescription = scenario.hasSetThreadDescription;
+                config.localTime = scenario.localTime;
                 Process& process = Process::Current();
                 process.Configure(config, glue.dll);
                 fs::current_path(folders.game);

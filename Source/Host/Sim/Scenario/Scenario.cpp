@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -73,6 +75,42 @@ namespace host::sim
         }
     }
 
+    namespace
+    {
+        // "YYYY-MM-DDTHH:MM:SS", a real calendar moment.
+        std::tm ParseLocalTime(const nlohmann::json& value)
+        {
+            constexpr std::string_view kExpected = "\"local_time\" must be \"YYYY-MM-DDTHH:MM:SS\"";
+            if (!value.is_string())
+            {
+                Fail(std::string(kExpected));
+            }
+            const std::string text = value.get<std::string>();
+            std::tm time{};
+            int year = 0;
+            int month = 0;
+            int consumed = 0;
+            if (text.size() != 19 ||
+                std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &time.tm_mday, &time.tm_hour,
+                            &time.tm_min, &time.tm_sec, &consumed) != 6 ||
+                consumed != 19)
+            {
+                Fail(std::string(kExpected));
+            }
+            time.tm_year = year - 1900;
+            time.tm_mon = month - 1;
+            // The calendar must keep the moment as written (no 31 April).
+            std::tm normalised = time;
+            timegm(&normalised);
+            if (month < 1 || month > 12 || time.tm_hour > 23 || time.tm_min > 59 || time.tm_sec > 59 ||
+                normalised.tm_mday != time.tm_mday || normalised.tm_mon != time.tm_mon)
+            {
+                Fail(fmt::format("\"local_time\" {:?} is not a real moment", text));
+            }
+            return time;
+        }
+    }
+
     Scenario ParseScenario(const nlohmann::json& document)
     {
         if (!document.is_object())
@@ -113,6 +151,10 @@ namespace host::sim
         scenario.traceEvents = document.value("trace_events", false);
         scenario.hasSetThreadDescription = document.value("set_thread_description", true);
         scenario.uiPage = document.value("ui_page", false);
+        if (document.contains("local_time"))
+        {
+            scenario.localTime = ParseLocalTime(document["local_time"]);
+        }
         if (document.contains("files"))
         {
             for (const nlohmann::json& entry : document["files"])

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ namespace host::sim
         // Give the system a main UI page that records its calls, standing in
         // for the web interface.
         bool uiPage = false;
+        // "local_time": the local calendar time the process starts at.
+        std::optional<std::tm> localTime;
         std::vector<ScenarioStep> steps;
     };
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <optional>
 #include <string>
+#include <ctime>
 
 namespace host::sim
 {
@@ -27,6 +28,9 @@ namespace host::sim
         bool echoConsole = true;
         // Whether Kernel32.dll exports SetThreadDescription (Windows 10 1607+).
         bool hasSetThreadDescription = true;
+        // The local calendar time at start; nothing: the machine's clock.
+        // It moves on with the process's virtual time.
+        std::optional<std::tm> localTime;
     };
 
     // The system's DLL as the simulated loader sees it.
