@@ -15,12 +15,6 @@ namespace
 {
     constexpr std::string_view kDefaultKey = "Default";
     constexpr std::string_view kNoDefault = "No default font found in fonts config";
-
-    std::string Utf8(const std::filesystem::path& path)
-    {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
 }
 
 std::filesystem::path FontsManager::ConfigFile()
@@ -81,7 +75,7 @@ void FontsManager::LoadLine(std::string_view line, const std::filesystem::path& 
     const std::filesystem::path path = FontsConfigLine::IsAbsolutePath(parsed.path)
                                            ? host::files::PathFromText(parsed.path)
                                            : fontsFolder / host::files::PathFromText(parsed.path);
-    const std::string pathText = Utf8(path);
+    const std::string pathText = Paths::ToUtf8(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
     {

@@ -23,12 +23,6 @@ namespace
     constexpr const char* kUnreadable = "Failed to read loading screen image";
     constexpr float kTexelShift = 1.0f / 1024.0f;
 
-    std::string Utf8(const std::filesystem::path& path)
-    {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
-
     // A zero-terminated text in game memory for as long as it lives.
     class GameText
     {
@@ -93,7 +87,7 @@ void LoadingScreen::ChooseAsset()
 
 void LoadingScreen::LoadImage()
 {
-    LOG_DEBUG("Loading loading screen from: {}", Utf8(assetPath_));
+    LOG_DEBUG("Loading loading screen from: {}", Paths::ToUtf8(assetPath_));
     // The game's reader takes a path in the ANSI code page.
     const std::string path = String(assetPath_.u16string()).ToString(Encoding::Ansi);
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0)

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 class Paths
 {
 public:
+    // A path as UTF-8 text, for log lines and Dear ImGui.
+    static std::string ToUtf8(const std::filesystem::path& path)
+    {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    }
+
     // The user's local application data folder, then "Velmora", then "gtasa".
     static std::filesystem::path GetAppDataDirectory();
 
