@@ -4,6 +4,7 @@
 #include "Ratios.h"
 
 #include "Client/Private/FontsManager.h"
+#include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +57,8 @@ namespace
     void BM_FontsManagerLoads20Fonts(benchmark::State& state)
     {
         const FontsConfig& config = Config();
+        // Each font's line goes to the log, as in the game.
+        const LogCapture log;
         for (auto _ : state)
         {
             ImGuiContext* context = ImGui::CreateContext();
