@@ -25,6 +25,27 @@ namespace host::d3d9
         {
             return static_cast<GameAddress>(reinterpret_cast<std::uintptr_t>(pointer));
         }
+
+        using CreateTextureFromFileExW = HRESULT(WINAPI*)(IDirect3DDevice9*, LPCWSTR, UINT, UINT, UINT, DWORD, D3DFORMAT,
+                                                          D3DPOOL, DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO*,
+                                                          PALETTEENTRY*, IDirect3DTexture9**);
+
+        // D3DX comes with the DirectX runtime, not with Windows: it is looked
+        // up when the first texture is made, so that a machine without it
+        // still loads the client and gets a failure it can log.
+        CreateTextureFromFileExW FindCreateTextureFromFileEx()
+        {
+            static const CreateTextureFromFileExW function = [] {
+                HMODULE d3dx = LoadLibraryW(L"d3dx9_43.dll");
+                if (d3dx == nullptr)
+                {
+                    return CreateTextureFromFileExW{nullptr};
+                }
+                return reinterpret_cast<CreateTextureFromFileExW>(
+                    reinterpret_cast<void*>(GetProcAddress(d3dx, "D3DXCreateTextureFromFileExW")));
+            }();
+            return function;
+        }
     }
 
     GameAddress CreateDeviceProxy(GameAddress device, ProxyCallbacks callbacks)
@@ -47,9 +68,14 @@ namespace host::d3d9
         {
             return TextureResult{static_cast<HResult>(D3DERR_INVALIDCALL), 0};
         }
+        const CreateTextureFromFileExW createTexture = FindCreateTextureFromFileEx();
+        if (createTexture == nullptr)
+        {
+            return TextureResult{static_cast<HResult>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)), 0};
+        }
         std::wstring storage;
         IDirect3DTexture9* texture = nullptr;
-        const HRESULT result = D3DXCreateTextureFromFileExW(
+        const HRESULT result = createTexture(
             Pointer<IDirect3DDevice9>(device), win32::Wide(path, storage), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
             0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
         if (FAILED(result))
