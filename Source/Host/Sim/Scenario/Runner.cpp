@@ -98,6 +98,8 @@ namespace host::sim
                 config.debuggerAttachesAtMs = scenario.debuggerAttachesAtMs;
                 config.echoConsole = options.echoConsole;
                 config.hasSetThreadDescription = scenario.hasSetThreadDescription;
+                config.runDir = fs::absolute(options.runDir);
+                config.screen = scenario.screen;
                 Process& process = Process::Current();
                 process.Configure(config, glue.dll);
                 fs::current_path(folders.game);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Sim/Scenario/Steps/StepRow.h"
+#include "Host/Sim/World/Process.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,8 @@ namespace host::sim
         // Give the system a main UI page that records its calls, standing in
         // for the web interface.
         bool uiPage = false;
+        // "screen", "background", "renderware_fails", "trace_draw".
+        Screen screen;
         std::vector<ScenarioStep> steps;
     };
 
