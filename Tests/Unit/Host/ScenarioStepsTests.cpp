@@ -149,6 +149,20 @@ namespace
              R"(step 0: "read_memory" takes a "length" from 1 to 0x10000)"},
             {json::array({{{"read_memory", {{"address", -4}, {"length", 4}}}}}),
              R"(step 0: "read_memory" field "address" must be a number from 0 to 0xFFFFFFFF)"},
+            // Screenshots stay in the run folder.
+            {json::array({{{"screenshot", "../frame.png"}}}),
+             R"(step 0: "screenshot" takes a file name ending in .png, without folders or "..")"},
+            {json::array({{{"screenshot", "frames/a.png"}}}),
+             R"(step 0: "screenshot" takes a file name ending in .png, without folders or "..")"},
+            {json::array({{{"screenshot", "C:\\a.png"}}}),
+             R"(step 0: "screenshot" takes a file name ending in .png, without folders or "..")"},
+            {json::array({{{"screenshot", "..png"}}}),
+             R"(step 0: "screenshot" takes a file name ending in .png, without folders or "..")"},
+            {json::array({{{"screenshot", "frame.bmp"}}}),
+             R"(step 0: "screenshot" takes a file name ending in .png, without folders or "..")"},
+            {json::array({{{"loading", 101}}}), R"(step 0: "loading" takes a percentage from 0 to 100, or false)"},
+            {json::array({{{"loading", true}}}), R"(step 0: "loading" takes a percentage from 0 to 100, or false)"},
+            {json::array({{{"reset", "lost"}}}), R"(step 0: "reset" takes "ok" or "fail")"},
         };
         for (const BadStep& c : cases)
         {

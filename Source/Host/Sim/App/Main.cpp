@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +82,7 @@ namespace
     {
         std::map<std::string, int> counts;
         std::uint64_t frames = 0;
+        std::vector<std::string> screenshots;
         for (const nlohmann::json& record : result.trace)
         {
             const std::string type = record.value("type", "");
@@ -88,6 +90,10 @@ namespace
             if (type == "frames")
             {
                 frames = record.value("total", frames);
+            }
+            if (type == "screenshot")
+            {
+                screenshots.push_back(record.value("path", ""));
             }
             if (type == "msgbox")
             {
@@ -108,6 +114,10 @@ namespace
         }
         fmt::print("  trace:           {}\n", result.traceFile.string());
         fmt::print("  log file:        {}\n", (result.gameDir / "VELMORA" / "client.log").string());
+        for (const std::string& screenshot : screenshots)
+        {
+            fmt::print("  screenshot:      {}\n", screenshot);
+        }
     }
 }
 

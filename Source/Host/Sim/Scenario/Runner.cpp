@@ -99,6 +99,8 @@ namespace host::sim
                 config.echoConsole = options.echoConsole;
                 config.hasSetThreadDescription = scenario.hasSetThreadDescription;
                 config.localTime = scenario.localTime;
+                config.runDir = fs::absolute(options.runDir);
+                config.screen = scenario.screen;
                 Process& process = Process::Current();
                 process.Configure(config, glue.dll);
                 fs::current_path(folders.game);

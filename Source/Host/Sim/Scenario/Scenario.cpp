@@ -73,6 +73,43 @@ namespace host::sim
             }
             return file;
         }
+
+        std::uint32_t ColourValue(const nlohmann::json& value, const char* key)
+        {
+            const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+            if (text.size() != 7 || text[0] != '#' ||
+                text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+            {
+                Fail(fmt::format("\"{}\" must be a colour \"#RRGGBB\"", key));
+            }
+            return static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
+        }
+
+        Screen ParseScreen(const nlohmann::json& document)
+        {
+            Screen screen;
+            if (document.contains("screen"))
+            {
+                const nlohmann::json& size = document["screen"];
+                const auto side = [](const nlohmann::json& value) {
+                    return value.is_number_integer() && value.get<std::int64_t>() >= 1 &&
+                           value.get<std::int64_t>() <= 8192;
+                };
+                if (!size.is_array() || size.size() != 2 || !side(size[0]) || !side(size[1]))
+                {
+                    Fail("\"screen\" must be [width, height], each 1 to 8192");
+                }
+                screen.width = size[0].get<std::uint32_t>();
+                screen.height = size[1].get<std::uint32_t>();
+            }
+            if (document.contains("background"))
+            {
+                screen.background = ColourValue(document["background"], "background");
+            }
+            screen.renderWareFails = document.value("renderware_fails", false);
+            screen.traceDraw = document.value("trace_draw", false);
+            return screen;
+        }
     }
 
     namespace
@@ -155,6 +192,7 @@ namespace host::sim
         {
             scenario.localTime = ParseLocalTime(document["local_time"]);
         }
+        scenario.screen = ParseScreen(document);
         if (document.contains("files"))
         {
             for (const nlohmann::json& entry : document["files"])

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Sim/Scenario/Steps/StepRow.h"
+#include "Host/Sim/World/Process.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,8 @@ namespace host::sim
         bool uiPage = false;
         // "local_time": the local calendar time the process starts at.
         std::optional<std::tm> localTime;
+        // "screen", "background", "renderware_fails", "trace_draw".
+        Screen screen;
         std::vector<ScenarioStep> steps;
     };
 

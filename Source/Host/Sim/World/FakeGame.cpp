@@ -2,12 +2,16 @@
 
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/GameStructures.h"
+#include "Host/Public/Direct3D9.h"
 #include "Host/Public/Memory.h"
+#include "Host/Sim/Render/D3D9Codes.h"
+#include "Host/Sim/Render/DeviceMethods.h"
 #include "Host/Public/SystemFunction.h"
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeRenderWare.h"
 #include "Host/Sim/World/FakeRenderWareImages.h"
 #include "Host/Sim/World/FakeUser32.h"
 #include "Host/Sim/World/Process.h"
@@ -22,8 +26,6 @@ namespace host::sim
         constexpr std::string_view kWindowClass = "Grand theft auto San Andreas";
         constexpr std::string_view kWindowTitle = "GTA: San Andreas";
         constexpr std::uint32_t kWindowStyle = 0x80000000; // WS_POPUP
-        constexpr std::int32_t kWindowWidth = 640;
-        constexpr std::int32_t kWindowHeight = 480;
     }
 
     FakeGame& FakeGame::Instance()
@@ -39,6 +41,7 @@ namespace host::sim
         InstallUser32();
         InstallRenderWareImages();
         LayOutCode();
+        FakeRenderWare::Instance().Install();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
                            return WinMain(instance, previous, commandLine, show);
@@ -61,10 +64,19 @@ namespace host::sim
     int FakeGame::WinMain(GameAddress, GameAddress, GameAddress, int)
     {
         trace::Record({{"type", "winmain"}});
-        if (callbacks_.createWindow && !CreateMainWindow())
+        if (callbacks_.createWindow)
         {
-            // The game cannot go on without its window.
-            return 0;
+            if (!CreateMainWindow())
+            {
+                // The game cannot go on without its window ...
+                return 0;
+            }
+            // ... nor without RenderWare and its device (called through the
+            // address, where the client hooks it).
+            if (!game::functions::kInitialiseRenderWare.Call())
+            {
+                return 0;
+            }
         }
         if (callbacks_.mainLoop)
         {
@@ -83,8 +95,10 @@ namespace host::sim
 
         const GameAddress className = memory::AllocateText(kWindowClass);
         const GameAddress title = memory::AllocateText(kWindowTitle);
-        window_ = RunCallSite(game::sites::kCreateMainWindow, 0u, className, title, kWindowStyle, 0, 0, kWindowWidth,
-                              kWindowHeight, 0u, 0u, game::kImageBase, 0u);
+        const Screen& screen = Process::Current().Config().screen;
+        window_ = RunCallSite(game::sites::kCreateMainWindow, 0u, className, title, kWindowStyle, 0, 0,
+                              static_cast<std::int32_t>(screen.width), static_cast<std::int32_t>(screen.height), 0u,
+                              0u, game::kImageBase, 0u);
         if (window_ == 0)
         {
             trace::Record({{"type", "window_failed"}});
@@ -108,5 +122,42 @@ namespace host::sim
     {
         game::members::kMenuManagerMenuActive.Write(game::objects::kMenuManager, open ? 1 : 0);
         trace::Record({{"type", "menu"}, {"open", open}});
+    }
+
+    void FakeGame::SetLoading(float progress)
+    {
+        game::data::kLoadingProgress.Write(progress);
+        loading_ = true;
+        trace::Record({{"type", "loading"}, {"loading", true}, {"progress", progress}});
+    }
+
+    void FakeGame::StopLoading()
+    {
+        loading_ = false;
+        trace::Record({{"type", "loading"}, {"loading", false}});
+    }
+
+    void FakeGame::RenderFrame()
+    {
+        // Whatever the game keeps as its device: its own, or what replaced it.
+        const GameAddress device = game::data::kD3DDevice.Read();
+        if (device == 0)
+        {
+            return;
+        }
+        using Clear = com::DeviceMethod<43>;
+        const std::uint32_t background = 0xFF000000 | Process::Current().Config().screen.background;
+        code::CallMethod<Clear::Sig>(device, 43, 0u, 0u, d3d9_codes::kClearTarget, background, 1.0f, 0u);
+        if (!d3d9::Failed(d3d9::slots::kBeginScene.Call(device)))
+        {
+            if (loading_)
+            {
+                game::functions::kLoadingScreenDraw.Call();
+                game::functions::kLoadingBarDraw.Call();
+            }
+            // SA:MP draws its chat window here, inside the game's scene.
+            d3d9::slots::kEndScene.Call(device);
+        }
+        d3d9::slots::kPresent.Call(device, 0u, 0u, 0u, 0u);
     }
 }

@@ -6,8 +6,9 @@
 #include <functional>
 
 // The simulated game executable: WinMain, the frame routine, the main window
-// and the RenderWare globals that hold it, the menu manager, and the code
-// bytes of the call sites the client patches.
+// and the RenderWare globals that hold it, RenderWare's initialisation and
+// the frames drawn through the device, the menu manager, and the code bytes
+// of the call sites the client patches.
 namespace host::sim
 {
     class FakeGame
@@ -42,6 +43,14 @@ namespace host::sim
         // The front-end menu is (not) active.
         void SetMenuOpen(bool open);
 
+        // The game is loading, at `progress` percent, or no longer loading.
+        void SetLoading(float progress);
+        void StopLoading();
+
+        // What the game draws after each run of its frame routine, all
+        // through the device pointer it keeps: clear, scene, present.
+        void RenderFrame();
+
         static constexpr GameAddress kOtherWindowHandle = 0x000C0020;
 
         // The game's import address table entry of CreateWindowExA, through
@@ -56,5 +65,6 @@ namespace host::sim
         Callbacks callbacks_;
         std::uint64_t frames_ = 0;
         GameAddress window_ = 0;
+        bool loading_ = false;
     };
 }

@@ -14,6 +14,21 @@
 
 namespace host::sim
 {
+    // What the game shows and how.
+    struct Screen
+    {
+        // The window's size, RenderWare's largest size and the device's back
+        // buffer.
+        std::uint32_t width = 640;
+        std::uint32_t height = 480;
+        // What every frame is cleared to, 0xRRGGBB.
+        std::uint32_t background = 0x181C24;
+        // RenderWare's initialisation fails (the game then gives up).
+        bool renderWareFails = false;
+        // Record what Dear ImGui draws: each draw command and text item.
+        bool traceDraw = false;
+    };
+
     // Where the simulated process lives and what its world looks like.
     struct ProcessConfig
     {
@@ -31,6 +46,9 @@ namespace host::sim
         // The local calendar time at start; nothing: the machine's clock.
         // It moves on with the process's virtual time.
         std::optional<std::tm> localTime;
+        // The run folder, where screenshots are saved.
+        std::filesystem::path runDir;
+        Screen screen;
     };
 
     // The system's DLL as the simulated loader sees it.

@@ -38,6 +38,7 @@ namespace host::sim
             {
                 Process::Current().AdvanceFrame();
                 CallFrameRoutine();
+                FakeGame::Instance().RenderFrame();
             }
             trace::Record({{"type", "frames"}, {"count", count}, {"total", FakeGame::Instance().FramesRun()}});
         }
@@ -55,9 +56,11 @@ namespace host::sim
             MakeStepRow("frames", &FrameCount, &RunFrames,
                         {{"N"},
                          fmt::format("the game's frame routine (0x53BEE0) runs N times; before each frame the virtual "
-                                     "clock moves by the frame time, {} ms",
+                                     "clock moves by the frame time, {} ms; after it the game draws through the device "
+                                     "stored at 0xC97C28: Clear to the background, BeginScene, the loading screen "
+                                     "(0x58FF60, 0x590370) while loading, EndScene, Present",
                                      Process::kFrameTimeMs),
-                         {"frames"}}),
+                         {"frames", "present"}}),
             MakeStepRow("menu", &step_values::Flag, &RunMenu,
                         {{"true|false"}, "the game's front-end menu is active (0xBA6748 + 0x5C)", {"menu"}}),
         };

@@ -12,7 +12,7 @@ namespace host::sim
         std::vector<StepRow> CollectRows()
         {
             std::vector<StepRow> rows;
-            for (std::vector<StepRow> (*area)() : {&GameStepRows, &SampStepRows, &ServerStepRows, &InputStepRows,
+            for (std::vector<StepRow> (*area)() : {&GameStepRows, &RenderStepRows, &SampStepRows, &ServerStepRows, &InputStepRows,
                                                    &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows})
             {
                 for (StepRow& row : area())

@@ -1,0 +1,160 @@
+#include "Host/Sim/Render/PngCodec.h"
+#include "Host/Sim/Scenario/Scenario.h"
+#include "Support/SimRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+    using nlohmann::json;
+
+    std::uint32_t Pixel(const host::sim::png::Image& frame, std::uint32_t x, std::uint32_t y)
+    {
+        const std::uint8_t* p = &frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    }
+
+    host::sim::png::Image Screenshot(const SimRun& run, std::size_t index = 0)
+    {
+        const std::vector<json> shots = run.Records("screenshot");
+        if (shots.size() <= index)
+        {
+            ADD_FAILURE() << "no screenshot record " << index;
+            return {};
+        }
+        const std::filesystem::path path = shots[index]["path"].get<std::string>();
+        std::string error;
+        const auto image = host::sim::png::Read(path, &error);
+        if (!image)
+        {
+            ADD_FAILURE() << "cannot read " << path << ": " << error;
+            return {};
+        }
+        return *image;
+    }
+
+    TEST(GameFrames, EveryFrameIsClearedToTheBackgroundAndPresentedAtTheScreenSize)
+    {
+        const SimRun run(json{{"screen", {320, 200}},
+                              {"background", "#204080"},
+                              {"steps", {{{"frames", 3}}, {{"screenshot", "frame.png"}}}}});
+        ASSERT_EQ(run.ExitCode(), 0);
+        const std::vector<json> presents = run.Records("present");
+        ASSERT_EQ(presents.size(), 3u);
+        EXPECT_EQ(presents.back()["frame"], 3);
+        const std::vector<json> renderWare = run.Records("renderware");
+        ASSERT_EQ(renderWare.size(), 1u);
+        EXPECT_EQ(renderWare[0]["width"], 320);
+        EXPECT_EQ(renderWare[0]["height"], 200);
+
+        const host::sim::png::Image frame = Screenshot(run);
+        ASSERT_EQ(frame.width, 320u);
+        ASSERT_EQ(frame.height, 200u);
+        EXPECT_EQ(Pixel(frame, 0, 0), 0x204080FFu);
+        EXPECT_EQ(Pixel(frame, 319, 199), 0x204080FFu);
+        EXPECT_EQ(std::filesystem::path(run.Records("screenshot")[0]["path"].get<std::string>()).filename(),
+                  "frame.png");
+    }
+
+    TEST(GameFrames, WhileLoadingTheGameDrawsItsSplashAndARedBarAsFarAsItHasLoaded)
+    {
+        const SimRun run(json{{"screen", {200, 100}},
+                              {"steps",
+                               {{{"loading", 50}},
+                                {{"frames", 1}},
+                                {{"screenshot", "loading.png"}},
+                                {{"loading", false}},
+                                {{"frames", 1}},
+                                {{"screenshot", "loaded.png"}}}}});
+        ASSERT_EQ(run.ExitCode(), 0);
+        const host::sim::png::Image loading = Screenshot(run, 0);
+        ASSERT_EQ(loading.width, 200u);
+        // The splash, the bar's filled left half, its empty right half.
+        EXPECT_EQ(Pixel(loading, 5, 5), 0x2A4A6AFFu);
+        EXPECT_EQ(Pixel(loading, 40, 87), 0xD01818FFu);
+        EXPECT_EQ(Pixel(loading, 160, 87), 0x303030FFu);
+
+        const host::sim::png::Image loaded = Screenshot(run, 1);
+        EXPECT_EQ(Pixel(loaded, 5, 5), 0x181C24FFu);
+        EXPECT_EQ(Pixel(loaded, 40, 87), 0x181C24FFu);
+    }
+
+    TEST(GameFrames, TheGameResetsItsDeviceWhichCanRefuse)
+    {
+        const SimRun run(json{{"screen", {64, 48}},
+                              {"steps", {{{"frames", 1}}, {{"reset", "fail"}}, {{"reset", "ok"}}, {{"frames", 1}}}}});
+        ASSERT_EQ(run.ExitCode(), 0);
+        const std::vector<json> resets = run.Records("game_reset");
+        ASSERT_EQ(resets.size(), 2u);
+        EXPECT_EQ(resets[0]["result"], "0x8007000e");
+        EXPECT_EQ(resets[1]["result"], "0x00000000");
+        const std::vector<json> deviceResets = run.Records("reset");
+        ASSERT_EQ(deviceResets.size(), 2u);
+        EXPECT_EQ(deviceResets[1]["width"], 64);
+        EXPECT_EQ(run.Records("present").size(), 2u);
+    }
+
+    TEST(GameFrames, WhenRenderWareFailsTheGameEndsWithoutAFrame)
+    {
+        const SimRun run(json{{"renderware_fails", true}, {"steps", {{{"frames", 2}}}}});
+        EXPECT_EQ(run.ExitCode(), 0);
+        const std::vector<json> renderWare = run.Records("renderware");
+        ASSERT_EQ(renderWare.size(), 1u);
+        EXPECT_EQ(renderWare[0]["ok"], false);
+        EXPECT_TRUE(run.Records("present").empty());
+        EXPECT_TRUE(run.Records("frames").empty());
+    }
+
+    TEST(GameFrames, StepsThatCannotDoTheirWorkSayWhyAndTheGameGoesOn)
+    {
+        const SimRun early(json{{"steps", {{{"screenshot", "early.png"}}, {{"frames", 1}}}}});
+        EXPECT_EQ(early.ExitCode(), 0);
+        const std::vector<json> shots = early.Records("screenshot");
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_EQ(shots[0], (json{{"type", "screenshot"}, {"error", "no frame has been presented yet"}}));
+        EXPECT_FALSE(std::filesystem::exists(early.Result().gameDir.parent_path() / "early.png"));
+        EXPECT_EQ(early.Records("frames").size(), 1u);
+
+        const SimRun windowless(json{{"create_window", false}, {"steps", {{{"reset", "ok"}}, {{"screenshot", "a.png"}}}}});
+        EXPECT_EQ(windowless.ExitCode(), 0);
+        const std::string noDevice = "the game has no device (RenderWare is not initialised)";
+        ASSERT_EQ(windowless.Records("game_reset").size(), 1u);
+        EXPECT_EQ(windowless.Records("game_reset")[0]["error"], noDevice);
+        ASSERT_EQ(windowless.Records("screenshot").size(), 1u);
+        EXPECT_EQ(windowless.Records("screenshot")[0]["error"], noDevice);
+    }
+
+    TEST(GameFrames, ScreenKeysAreChecked)
+    {
+        struct Bad
+        {
+            json document;
+            std::string error;
+        };
+        const std::vector<Bad> cases = {
+            {json{{"screen", {0, 480}}}, R"(bad scenario: "screen" must be [width, height], each 1 to 8192)"},
+            {json{{"screen", {640}}}, R"(bad scenario: "screen" must be [width, height], each 1 to 8192)"},
+            {json{{"screen", {640, 9000}}}, R"(bad scenario: "screen" must be [width, height], each 1 to 8192)"},
+            {json{{"background", "204080"}}, R"(bad scenario: "background" must be a colour "#RRGGBB")"},
+            {json{{"background", "#20408G"}}, R"(bad scenario: "background" must be a colour "#RRGGBB")"},
+        };
+        for (const Bad& bad : cases)
+        {
+            try
+            {
+                host::sim::ParseScenario(bad.document);
+                ADD_FAILURE() << bad.document.dump() << " was accepted";
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_EQ(error.what(), bad.error) << bad.document.dump();
+            }
+        }
+        const host::sim::Scenario scenario = host::sim::ParseScenario(json{{"screen", {800, 600}}, {"background", "#0a0B0c"}});
+        EXPECT_EQ(scenario.screen.width, 800u);
+        EXPECT_EQ(scenario.screen.height, 600u);
+        EXPECT_EQ(scenario.screen.background, 0x0A0B0Cu);
+    }
+}
