@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace
 {
@@ -58,9 +60,13 @@ namespace
                   "frame.png");
     }
 
-    TEST(GameFrames, WhileLoadingTheGameDrawsItsSplashAndARedBarAsFarAsItHasLoaded)
+    // The client replaces the game's loading screen: its picture fills the
+    // frame and its bar lies at the bottom left (the game's own would draw a
+    // flat splash and a red bar).
+    TEST(GameFrames, WhileLoadingTheClientsPictureAndBarShowInPlaceOfTheGames)
     {
         const SimRun run(json{{"screen", {200, 100}},
+                              {"local_time", "2026-06-15T12:00:00"},
                               {"steps",
                                {{{"loading", 50}},
                                 {{"frames", 1}},
@@ -71,14 +77,33 @@ namespace
         ASSERT_EQ(run.ExitCode(), 0);
         const host::sim::png::Image loading = Screenshot(run, 0);
         ASSERT_EQ(loading.width, 200u);
-        // The splash, the bar's filled left half, its empty right half.
-        EXPECT_EQ(Pixel(loading, 5, 5), 0x2A4A6AFFu);
-        EXPECT_EQ(Pixel(loading, 40, 87), 0xD01818FFu);
-        EXPECT_EQ(Pixel(loading, 160, 87), 0x303030FFu);
+
+        // The picture, stretched over the frame: compare with its own pixels.
+        const auto picture = host::sim::png::Read(run.Result().gameDir / "VELMORA/assets/loading/default.png");
+        ASSERT_TRUE(picture.has_value());
+        for (const auto& [x, y] : {std::pair{5u, 5u}, std::pair{100u, 20u}, std::pair{190u, 60u}})
+        {
+            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+            const std::uint32_t expected =
+                Pixel(*picture, x * picture->width / 200, y * picture->height / 100) | 0xFF;
+            const std::uint32_t actual = Pixel(loading, x, y);
+            for (int shift : {24, 16, 8})
+            {
+                const int difference = static_cast<int>((actual >> shift) & 0xFF) -
+                                       static_cast<int>((expected >> shift) & 0xFF);
+                EXPECT_LE(std::abs(difference), 12) << std::hex << actual << " vs " << expected;
+            }
+        }
+        // The bar at 200 x 100 and 50 %: grey from x 12.6 to 74.9 and y 90.75
+        // to 98.3, white from x 15.6 to 43.75 and y 93.75 to 95.3.
+        EXPECT_EQ(Pixel(loading, 30, 94), 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(loading, 60, 94), 0x606060FFu);
+        EXPECT_EQ(Pixel(loading, 30, 91), 0x606060FFu);
+        EXPECT_NE(Pixel(loading, 80, 94), 0x606060FFu);
 
         const host::sim::png::Image loaded = Screenshot(run, 1);
         EXPECT_EQ(Pixel(loaded, 5, 5), 0x181C24FFu);
-        EXPECT_EQ(Pixel(loaded, 40, 87), 0x181C24FFu);
+        EXPECT_EQ(Pixel(loaded, 30, 94), 0x181C24FFu);
     }
 
     TEST(GameFrames, TheGameResetsItsDeviceWhichCanRefuse)
@@ -99,12 +124,16 @@ namespace
     TEST(GameFrames, WhenRenderWareFailsTheGameEndsWithoutAFrame)
     {
         const SimRun run(json{{"renderware_fails", true}, {"steps", {{{"frames", 2}}}}});
-        EXPECT_EQ(run.ExitCode(), 0);
         const std::vector<json> renderWare = run.Records("renderware");
         ASSERT_EQ(renderWare.size(), 1u);
         EXPECT_EQ(renderWare[0]["ok"], false);
         EXPECT_TRUE(run.Records("present").empty());
         EXPECT_TRUE(run.Records("frames").empty());
+        // The client ends the game on it.
+        EXPECT_EQ(run.ExitCode(), 1);
+        EXPECT_TRUE(run.HasLog("Game failed to initialize RenderWare!"));
+        EXPECT_TRUE(run.HasLog("Manual crash. Reason: RenderWare initialization failed"));
+        EXPECT_FALSE(run.HasLog("ImGui initialized"));
     }
 
     TEST(GameFrames, StepsThatCannotDoTheirWorkSayWhyAndTheGameGoesOn)

@@ -7,6 +7,7 @@
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Hotkeys.h"
 #include "Client/Private/LoadingScreen.h"
+#include "Client/Private/Rendering/RenderingManager.h"
 #include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
 #include "Client/Private/Game/SAMP/NetClient.h"
 #include "Client/Private/Game/SAMP/SAMPManager.h"
@@ -58,6 +59,7 @@ const std::vector<Client::InitializeStep>& Client::InitializeSteps()
         {"Settings", &InitializeSingleton<Settings>, true},
         {"SAMPManager", &InitializeSingleton<SAMPManager>, true},
         {"NetClient", &InitializeSingleton<NetClient>, true},
+        {"RenderingManager", &InitializeSingleton<RenderingManager>, true},
         {"SampfuncsCompat", &InitializeSingleton<SampfuncsCompat>, true},
         {"ChatCommands", &InitializeSingleton<ChatCommands>, true},
         {"Hotkeys", &InitializeSingleton<Hotkeys>, true},
@@ -79,6 +81,7 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
         {"Hotkeys", &TerminateSingleton<Hotkeys>},
         {"ChatCommands", &TerminateSingleton<ChatCommands>},
         {"SampfuncsCompat", &TerminateSingleton<SampfuncsCompat>},
+        {"RenderingManager", &TerminateSingleton<RenderingManager>},
         {"NetClient", &TerminateSingleton<NetClient>},
         {"SAMPManager", &TerminateSingleton<SAMPManager>},
         {"GameWindow", &TerminateSingleton<GameWindow>},

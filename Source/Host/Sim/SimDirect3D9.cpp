@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 namespace host::d3d9
 {
@@ -132,6 +133,10 @@ namespace host::d3d9
 
     GameAddress CreateDeviceProxy(GameAddress device, ProxyCallbacks callbacks)
     {
+        if (device == 0)
+        {
+            throw std::invalid_argument("there is no device to take over");
+        }
         // The proxy lives for the rest of the process, as its table does.
         const Proxy* proxy = new Proxy{device, std::move(callbacks)};
         const auto table = sim::com::MakeTable<Device9>([proxy]<std::uint32_t Slot>(
@@ -185,6 +190,10 @@ namespace host::d3d9
 
     std::uint32_t Release(GameAddress object)
     {
+        if (object == 0)
+        {
+            return 0;
+        }
         return slots::kRelease.Call(object);
     }
 }
