@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace host::d3d9
 {
@@ -138,7 +139,8 @@ namespace host::d3d9
             throw std::invalid_argument("there is no device to take over");
         }
         // The proxy lives for the rest of the process, as its table does.
-        const Proxy* proxy = new Proxy{device, std::move(callbacks)};
+        static std::vector<std::unique_ptr<const Proxy>> proxies;
+        const Proxy* proxy = proxies.emplace_back(new Proxy{device, std::move(callbacks)}).get();
         const auto table = sim::com::MakeTable<Device9>([proxy]<std::uint32_t Slot>(
                                                             std::integral_constant<std::uint32_t, Slot>) {
             return Forwarder<Slot>::Register(proxy);
