@@ -61,3 +61,42 @@ namespace
         EXPECT_TRUE(run.HasLog("Manual crash. Reason: Failed to read loading screens config"));
     }
 }
+
+namespace
+{
+    using nlohmann::json;
+
+    // The picture is turned into a raster when the device is taken over; a
+    // name that is not ".png" or a file the game cannot read ends the game
+    // through the crash handler's report of the escaping error.
+    TEST(LoadingScreenScenario, APictureThatCannotBeLoadedEndsTheGameAtTheTakeover)
+    {
+        struct Case
+        {
+            const char* name;
+            std::string asset;
+            std::string content;
+            std::string error;
+        };
+        const Case cases[] = {
+            {"upper-case extension", "loading/PICTURE.PNG", "", "Only PNG files are accepted as loading screen images"},
+            {"not a PNG", "loading/picture.png", "GIF89a", "Failed to read loading screen image"},
+            {"missing", "loading/none.png", "", "Failed to read loading screen image"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            json files = {{{"path", "game/VELMORA/data/loading_screens.json"},
+                           {"content", json{{"fallback_asset", c.asset}}.dump()}}};
+            if (!c.content.empty())
+            {
+                files.push_back({{"path", "game/VELMORA/assets/" + c.asset}, {"content", c.content}});
+            }
+            const SimRun run(json{{"files", files}, {"steps", {{{"frames", 1}}}}});
+            EXPECT_EQ(run.ExitCode(), 1);
+            EXPECT_TRUE(run.HasLog(c.error));
+            EXPECT_TRUE(run.HasLog("Crash caused by an exception"));
+            EXPECT_TRUE(run.Records("present").empty());
+        }
+    }
+}
