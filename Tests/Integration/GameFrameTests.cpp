@@ -106,6 +106,51 @@ namespace
         EXPECT_EQ(Pixel(loaded, 30, 94), 0x181C24FFu);
     }
 
+    // At 1920 x 1080 and 50 % the bar's grey background spans x 147 to 693
+    // and y 1009.5 to 1032.375, its white fill x 150 to 420 and y 1012.5 to
+    // 1029.375: both rectangles in one command of the foreground draw list,
+    // and on the pixels of the frame.
+    TEST(GameFrames, TheLoadingBarAtFullHdAndHalfway)
+    {
+        const SimRun run(json{{"screen", {1920, 1080}},
+                              {"local_time", "2026-06-15T12:00:00"},
+                              {"trace_draw", true},
+                              {"steps", {{{"loading", 50}}, {{"frames", 1}}, {{"screenshot", "bar.png"}}}}});
+        ASSERT_EQ(run.ExitCode(), 0);
+        std::vector<json> bar;
+        for (const json& draw : run.Records("draw"))
+        {
+            if (draw["window"] == "##Foreground")
+            {
+                bar.push_back(draw);
+            }
+        }
+        ASSERT_EQ(bar.size(), 1u);
+        EXPECT_EQ(bar[0]["elements"], 12) << "two rectangles";
+        EXPECT_EQ(bar[0]["bounds"], json::parse("[147.0, 1009.5, 693.0, 1032.375]"));
+
+        const host::sim::png::Image frame = Screenshot(run);
+        ASSERT_EQ(frame.width, 1920u);
+        constexpr std::uint32_t kGrey = 0x606060FF;
+        constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+        struct Probe
+        {
+            std::uint32_t x, y;
+            std::uint32_t colour;
+        };
+        for (const Probe& probe : {Probe{147, 1010, kGrey}, Probe{692, 1031, kGrey}, Probe{149, 1020, kGrey},
+                                   Probe{150, 1013, kWhite}, Probe{419, 1028, kWhite}, Probe{420, 1020, kGrey},
+                                   Probe{300, 1011, kGrey}, Probe{300, 1029, kGrey}})
+        {
+            EXPECT_EQ(Pixel(frame, probe.x, probe.y), probe.colour) << probe.x << "," << probe.y;
+        }
+        for (const auto& [x, y] : {std::pair{146u, 1020u}, std::pair{693u, 1020u}, std::pair{300u, 1008u},
+                                   std::pair{300u, 1032u}})
+        {
+            EXPECT_NE(Pixel(frame, x, y), kGrey) << x << "," << y << " lies outside the bar";
+        }
+    }
+
     TEST(GameFrames, TheGameResetsItsDeviceWhichCanRefuse)
     {
         const SimRun run(json{{"screen", {64, 48}},
@@ -155,7 +200,7 @@ namespace
         EXPECT_EQ(windowless.Records("screenshot")[0]["error"], noDevice);
     }
 
-    TEST(GameFrames, ScreenKeysAreChecked)
+    TEST(GameFrames, ScreenBackgroundAndFileKeysAreChecked)
     {
         struct Bad
         {
@@ -168,6 +213,8 @@ namespace
             {json{{"screen", {640, 9000}}}, R"(bad scenario: "screen" must be [width, height], each 1 to 8192)"},
             {json{{"background", "204080"}}, R"(bad scenario: "background" must be a colour "#RRGGBB")"},
             {json{{"background", "#20408G"}}, R"(bad scenario: "background" must be a colour "#RRGGBB")"},
+            {json{{"files", {{{"path", "game/a.png"}, {"base64", "iVBOR"}}}}},
+             R"(bad scenario: file "game/a.png" has a "base64" that is not base64)"},
         };
         for (const Bad& bad : cases)
         {

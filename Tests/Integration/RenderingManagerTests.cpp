@@ -71,6 +71,30 @@ namespace
     TracingLayer late("late");
     TracingLayer painter("painter", true);
 
+    // Writes what Dear ImGui made of the window's messages in each frame.
+    class InputLayer : public IRenderingLayer
+    {
+    public:
+        void OnRender() override
+        {
+            const ImGuiIO& io = ImGui::GetIO();
+            json characters = json::array();
+            for (const ImWchar character : io.InputQueueCharacters)
+            {
+                characters.push_back(character);
+            }
+            host::sim::trace::Record({{"type", "imgui_input"},
+                                      {"mouse", {io.MousePos.x, io.MousePos.y}},
+                                      {"left", io.MouseDown[ImGuiMouseButton_Left]},
+                                      {"ctrl", io.KeyCtrl},
+                                      {"a", ImGui::IsKeyDown(ImGuiKey_A)},
+                                      {"wheel", io.MouseWheel},
+                                      {"characters", characters}});
+        }
+    };
+
+    InputLayer input;
+
     RenderingManager& Manager()
     {
         return Singleton<RenderingManager>::Get();
@@ -95,6 +119,10 @@ namespace
                 if (task == "late layer")
                 {
                     Manager().AddLayer(&late, 3);
+                }
+                else if (task == "input layer")
+                {
+                    Manager().AddLayer(&input, 0);
                 }
                 else if (task == "painter")
                 {
@@ -240,5 +268,41 @@ namespace
         EXPECT_EQ(textures[0]["missing"], 0);
         EXPECT_TRUE(run.HasLog("Creating texture from file \"missing.png\""));
         EXPECT_TRUE(run.HasLog("HRESULT Failed (0x80070002): The system cannot find the file specified."));
+    }
+
+    // The game window's messages reach Dear ImGui through its platform back
+    // end, one frame after they arrive.
+    TEST(RenderingManagerScenario, WindowMessagesBecomeDearImGuiInput)
+    {
+        const auto message = [](std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) {
+            return json{{"message", {{"msg", msg}, {"wparam", wParam}, {"lparam", lParam}}}};
+        };
+        const json frame = {{"frames", 1}};
+        const json steps = {
+            {{"post_task", "input layer"}}, frame,
+            message(0x0200, 0, 40u << 16 | 100u), frame,             // the mouse moves to (100, 40)
+            message(0x0201, 1, 40u << 16 | 100u), frame,             // the left button goes down
+            message(0x0202, 0, 40u << 16 | 100u), frame,             // and up
+            message(0x0100, 0x11, 0), message(0x0100, 'A', 0), frame, // Ctrl+A
+            message(0x0101, 'A', 0), message(0x0101, 0x11, 0), frame,
+            message(0x0102, 0x0436, 0), message(0x0102, 'z', 0), frame, // "жz" typed
+            message(0x020A, 0xFF880000u, 0), frame,                  // the wheel turns one notch towards the player
+        };
+        const SimRun run(json{{"steps", steps}}, LayersGlue());
+        ASSERT_EQ(run.ExitCode(), 0);
+        const std::vector<json> frames = run.Records("imgui_input");
+        ASSERT_EQ(frames.size(), 8u);
+        const auto state = [](const json& f) {
+            return json{f["mouse"], f["left"], f["ctrl"], f["a"], f["wheel"], f["characters"]};
+        };
+        const json none = json::array();
+        const json at = {100.0, 40.0};
+        EXPECT_EQ(state(frames[1]), json({at, false, false, false, 0.0, none}));
+        EXPECT_EQ(state(frames[2]), json({at, true, false, false, 0.0, none}));
+        EXPECT_EQ(state(frames[3]), json({at, false, false, false, 0.0, none}));
+        EXPECT_EQ(state(frames[4]), json({at, false, true, true, 0.0, none}));
+        EXPECT_EQ(state(frames[5]), json({at, false, false, false, 0.0, none}));
+        EXPECT_EQ(state(frames[6]), json({at, false, false, false, 0.0, {0x0436, 'z'}}));
+        EXPECT_EQ(state(frames[7]), json({at, false, false, false, -1.0, none}));
     }
 }

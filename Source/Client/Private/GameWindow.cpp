@@ -4,6 +4,7 @@
 #include "Client/Private/Game/SA/SA.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Hotkeys.h"
+#include "Host/Public/ImGuiBackends.h"
 #include "Host/Public/Window.h"
 #include "Host/Public/WindowMessages.h"
 #include "Shared/Public/Logger.h"
@@ -49,6 +50,11 @@ std::int32_t GameWindow::OnWindowMessage(WindowProcedureHook::Original original,
         {
             return result;
         }
+    }
+    if (const std::int32_t result = host::imgui_backends::HandleWindowMessage(window, message, wParam, lParam);
+        result != 0)
+    {
+        return result;
     }
     return original(window, message, wParam, lParam);
 }

@@ -31,6 +31,13 @@ namespace host::imgui_backends
     void InvalidateDeviceObjects();
     void CreateDeviceObjects();
 
+    // Offers a message of the game's window to the platform back end, which
+    // turns it into Dear ImGui's input. A non-zero result ends the message's
+    // way with that result. Without a Dear ImGui context or a running
+    // platform back end, the message is not taken (0).
+    std::int32_t HandleWindowMessage(GameAddress window, std::uint32_t message, std::uint32_t wParam,
+                                     std::int32_t lParam);
+
     // The id Dear ImGui draws a device texture (IDirect3DTexture9) with.
     std::uint64_t TextureId(GameAddress texture);
 

@@ -7,12 +7,30 @@
 namespace host::wm
 {
     constexpr std::uint32_t kActivate = 0x0006;
+    constexpr std::uint32_t kSetFocus = 0x0007;
+    constexpr std::uint32_t kKillFocus = 0x0008;
     constexpr std::uint32_t kClose = 0x0010;
     constexpr std::uint32_t kKeyDown = 0x0100;
     constexpr std::uint32_t kKeyUp = 0x0101;
     constexpr std::uint32_t kChar = 0x0102;
     constexpr std::uint32_t kSysKeyDown = 0x0104;
     constexpr std::uint32_t kSysKeyUp = 0x0105;
+    constexpr std::uint32_t kMouseMove = 0x0200;
+    constexpr std::uint32_t kLeftButtonDown = 0x0201;
+    constexpr std::uint32_t kLeftButtonUp = 0x0202;
+    constexpr std::uint32_t kLeftButtonDouble = 0x0203;
+    constexpr std::uint32_t kRightButtonDown = 0x0204;
+    constexpr std::uint32_t kRightButtonUp = 0x0205;
+    constexpr std::uint32_t kRightButtonDouble = 0x0206;
+    constexpr std::uint32_t kMiddleButtonDown = 0x0207;
+    constexpr std::uint32_t kMiddleButtonUp = 0x0208;
+    constexpr std::uint32_t kMiddleButtonDouble = 0x0209;
+    constexpr std::uint32_t kMouseWheel = 0x020A;
+    constexpr std::uint32_t kExtraButtonDown = 0x020B;
+    constexpr std::uint32_t kExtraButtonUp = 0x020C;
+    constexpr std::uint32_t kExtraButtonDouble = 0x020D;
+    constexpr std::uint32_t kMouseHorizontalWheel = 0x020E;
+    constexpr std::uint32_t kMouseLeave = 0x02A3;
 }
 
 namespace host::vk

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <type_traits>
 
+// The Win32 back end's header leaves this declaration disabled so that it
+// does not need <windows.h>; the back end defines it.
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 namespace host::imgui_backends
 {
     static_assert(std::is_same_v<ImTextureID, std::uint64_t>, "TextureId hands out Dear ImGui's texture ids");
@@ -81,6 +85,14 @@ namespace host::imgui_backends
     void CreateDeviceObjects()
     {
         ImGui_ImplDX9_CreateDeviceObjects();
+    }
+
+    std::int32_t HandleWindowMessage(GameAddress window, std::uint32_t message, std::uint32_t wParam,
+                                     std::int32_t lParam)
+    {
+        // The handler itself looks for a context and its back end data.
+        return static_cast<std::int32_t>(ImGui_ImplWin32_WndProcHandler(
+            Pointer<HWND__>(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
     }
 
     std::uint64_t TextureId(GameAddress texture)

@@ -3,6 +3,7 @@
 #include "Host/Sim/Render/FakeDevice.h"
 #include "Host/Sim/Render/FakeTexture.h"
 #include "Host/Sim/Render/GlContext.h"
+#include "Host/Sim/Render/SimImGuiInput.h"
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/Process.h"
 
@@ -12,12 +13,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <optional>
 #include <stdexcept>
 
 // The simulated host's back ends: a small platform back end of its own (the
-// back buffer's size, the virtual clock, no input yet) and Dear ImGui's
-// OpenGL3 renderer drawing into the simulated device's back buffer.
+// back buffer's size, the virtual clock, the window's messages as input)
+// and Dear ImGui's OpenGL3 renderer drawing into the simulated device's back
+// buffer.
 namespace host::imgui_backends
 {
     namespace
@@ -67,6 +70,26 @@ namespace host::imgui_backends
             return nullptr;
         }
 
+        // The rectangle around the vertices the command draws, in screen
+        // coordinates, so that geometry can be checked without pixels.
+        nlohmann::ordered_json Bounds(const ImDrawList& list, const ImDrawCmd& command)
+        {
+            if (command.ElemCount == 0)
+            {
+                return nullptr;
+            }
+            ImVec2 min(FLT_MAX, FLT_MAX);
+            ImVec2 max(-FLT_MAX, -FLT_MAX);
+            for (unsigned i = 0; i < command.ElemCount; ++i)
+            {
+                const ImDrawIdx index = list.IdxBuffer[static_cast<int>(command.IdxOffset + i)];
+                const ImVec2 pos = list.VtxBuffer[static_cast<int>(command.VtxOffset + index)].pos;
+                min = ImVec2(std::min(min.x, pos.x), std::min(min.y, pos.y));
+                max = ImVec2(std::max(max.x, pos.x), std::max(max.y, pos.y));
+            }
+            return {min.x, min.y, max.x, max.y};
+        }
+
         void TraceDraws(const ImDrawData& data)
         {
             for (const ImDrawList* list : data.CmdLists)
@@ -82,7 +105,8 @@ namespace host::imgui_backends
                          {"window", list->_OwnerName != nullptr ? nlohmann::ordered_json(list->_OwnerName) : nullptr},
                          {"clip", {command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w}},
                          {"texture", TextureName(command)},
-                         {"elements", command.ElemCount}});
+                         {"elements", command.ElemCount},
+                         {"bounds", Bounds(*list, command)}});
                 }
             }
         }
@@ -167,6 +191,15 @@ namespace host::imgui_backends
     {
         sim::GlContext::Current();
         ImGui_ImplOpenGL3_CreateDeviceObjects();
+    }
+
+    std::int32_t HandleWindowMessage(GameAddress, std::uint32_t message, std::uint32_t wParam, std::int32_t lParam)
+    {
+        if (ImGui::GetCurrentContext() == nullptr || ImGui::GetIO().BackendPlatformUserData == nullptr)
+        {
+            return 0;
+        }
+        return sim::imgui_input::Handle(ImGui::GetIO(), message, wParam, lParam);
     }
 
     std::uint64_t TextureId(GameAddress texture)

@@ -1,6 +1,7 @@
 #include "Host/Sim/Scenario/Scenario.h"
 
 #include "Host/Sim/Scenario/Steps/StepRegistry.h"
+#include "Shared/Public/Base64.h"
 
 #include <fmt/format.h>
 
@@ -67,9 +68,20 @@ namespace host::sim
             {
                 file.content = entry["content"].get<std::string>();
             }
+            else if (entry.contains("base64"))
+            {
+                const auto bytes = entry["base64"].is_string()
+                                       ? base64::Decode(entry["base64"].get<std::string>())
+                                       : std::nullopt;
+                if (!bytes)
+                {
+                    Fail(fmt::format("file {:?} has a \"base64\" that is not base64", file.path));
+                }
+                file.content = std::string(bytes->begin(), bytes->end());
+            }
             else if (!entry.value("dir", false))
             {
-                Fail(fmt::format("file {:?} needs a \"content\" or \"dir\": true", file.path));
+                Fail(fmt::format("file {:?} needs a \"content\", a \"base64\" or \"dir\": true", file.path));
             }
             return file;
         }
