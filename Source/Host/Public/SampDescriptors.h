@@ -128,6 +128,12 @@ namespace samp
         using DrawText = Thiscall<void(GameAddress, GameAddress, GameAddress, std::uint32_t, std::int32_t,
                                        std::int32_t, std::int32_t)>;
         inline constexpr Function<DrawText> kDrawText{{0x686C0, 0x6C630}};
+
+        // What SA:MP's window procedure calls with each message: the command
+        // window's dialog (object, window, message, wParam, lParam); true when
+        // the dialog took the message.
+        using MessageHandler =
+            Thiscall<bool(GameAddress, GameAddress, std::uint32_t, std::uint32_t, std::int32_t)>;
     }
 
     // Call sites in samp.dll's code that patches redirect.
@@ -135,7 +141,7 @@ namespace samp
     {
         // The 5-byte call in the window-message handling through which the
         // chat input sees messages.
-        inline constexpr Code kWindowMessageCall{{0x5DC0A, 0x60FAA}};
+        inline constexpr CallSite<functions::MessageHandler> kWindowMessageCall{{0x5DC0A, 0x60FAA}};
 
         // In the name-tag drawing loop, where EDI holds the id of the player
         // whose tag is drawn next.
@@ -160,6 +166,13 @@ namespace samp
         inline constexpr host::MethodSlot<
             Thiscall<bool(GameAddress, GameAddress, GameAddress, std::int32_t, std::int32_t, char, bool)>>
             kRpc{25};
+    }
+
+    // The object SA:MP's chat window holds at 0x11E: its slot 16 is called
+    // with 0 before the chat is drawn.
+    namespace chat_object_slots
+    {
+        inline constexpr host::MethodSlot<Thiscall<void(GameAddress, std::int32_t)>> kPrepare{16};
     }
 
     // RakPeer lies this many bytes before the RakClientInterface.

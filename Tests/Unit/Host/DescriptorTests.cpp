@@ -197,7 +197,7 @@ namespace
         EXPECT_EQ(samp::functions::kWindowProcedure.Resolve(build0).address, 0x1005DB40u);
         EXPECT_EQ(samp::functions::kWindowProcedure.Resolve(build1).address, 0x10060EE0u);
         EXPECT_EQ(samp::globals::kNetGame.Resolve(build1).address, 0x1026E8DCu);
-        EXPECT_EQ(samp::sites::kWindowMessageCall.Resolve(build0), 0x1005DC0Au);
+        EXPECT_EQ(samp::sites::kWindowMessageCall.Resolve(build0).address, 0x1005DC0Au);
         // Members are offsets from their object, whatever the module's base.
         EXPECT_EQ(samp::members::kLocalName.Resolve(build1).offset, 0xEu);
         // Arrays by player id: four bytes an entry.
