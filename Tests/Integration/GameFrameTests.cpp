@@ -218,15 +218,7 @@ namespace
         };
         for (const Bad& bad : cases)
         {
-            try
-            {
-                host::sim::ParseScenario(bad.document);
-                ADD_FAILURE() << bad.document.dump() << " was accepted";
-            }
-            catch (const std::runtime_error& error)
-            {
-                EXPECT_EQ(error.what(), bad.error) << bad.document.dump();
-            }
+            EXPECT_EQ(ScenarioError(bad.document), bad.error) << bad.document.dump();
         }
         const host::sim::Scenario scenario = host::sim::ParseScenario(json{{"screen", {800, 600}}, {"background", "#0a0B0c"}});
         EXPECT_EQ(scenario.screen.width, 800u);

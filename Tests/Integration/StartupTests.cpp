@@ -1,5 +1,6 @@
 #include "Support/SimRun.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -12,10 +13,25 @@ namespace
 
     TEST(Startup, StartsRunsFramesAndShutsDownInReverseOrder)
     {
-        // In June the example's winter picture does not apply.
-        const SimRun run(json{{"local_time", "2026-06-15T12:00:00"}, {"steps", {{{"frames", 4}}, kWmClose}}});
+        // In June the example's winter picture does not apply. The device
+        // pointer the game keeps is read back to learn where the proxy lies.
+        const SimRun run(json{{"local_time", "2026-06-15T12:00:00"},
+                              {"steps",
+                               {{{"frames", 4}},
+                                {{"read_memory", {{"address", 0xC97C28}, {"length", 4}}}},
+                                kWmClose}}});
 
         EXPECT_EQ(run.ExitCode(), 0);
+        // Where the game's device and the client's proxy lie follows from
+        // what the simulated process allocated before them.
+        ASSERT_EQ(run.Records("renderware").size(), 1u);
+        ASSERT_EQ(run.Records("memory").size(), 1u);
+        const std::string held = run.Records("memory")[0]["bytes"];
+        const std::uint32_t proxy = static_cast<std::uint32_t>(std::stoul(held.substr(6, 2) + held.substr(4, 2) +
+                                                                           held.substr(2, 2) + held.substr(0, 2),
+                                                                       nullptr, 16));
+        const std::uint32_t device = run.Records("renderware")[0]["device"];
+        EXPECT_NE(proxy, device) << "the game must hold the proxy, not its own device";
         const std::vector<std::string> expected = {
             "Starting VELMORA Client 3.0.2.6",
             "Initializing singleton of type class CommandLine",
@@ -42,8 +58,8 @@ namespace
             "Initializing singleton of type class GameWindow",
             "Initializing game window...",
             "Game window initialized",
-            "Game's D3D9 Device: 0x2001c000",
-            "Device replaced to proxy: 0x20022000",
+            fmt::format("Game's D3D9 Device: {:#010x}", device),
+            fmt::format("Device replaced to proxy: {:#010x}", proxy),
             "ImGui initialized",
             "Initializing singleton of type class FontsManager",
             "Loading font \"Default\" from file \"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\"",

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 SimRun::SimRun(const nlohmann::json& scenario) : SimRun(scenario, host::sim::MakeClientGlue())
 {
@@ -30,6 +31,16 @@ std::vector<nlohmann::json> SimRun::Records(const std::string& type) const
     std::copy_if(result_.trace.begin(), result_.trace.end(), std::back_inserter(records),
                  [&](const nlohmann::json& record) { return record.value("type", "") == type; });
     return records;
+}
+
+std::vector<nlohmann::json> SimRun::Fields(const std::string& type, const std::string& field) const
+{
+    std::vector<nlohmann::json> values;
+    for (const nlohmann::json& record : Records(type))
+    {
+        values.push_back(record.value(field, nlohmann::json()));
+    }
+    return values;
 }
 
 std::vector<std::string> SimRun::LogTexts() const
@@ -78,4 +89,17 @@ std::string SimRun::ReadGameFile(const std::string& relativePath) const
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::optional<std::string> ScenarioError(const nlohmann::json& scenario)
+{
+    try
+    {
+        host::sim::ParseScenario(scenario);
+        return std::nullopt;
+    }
+    catch (const std::runtime_error& error)
+    {
+        return error.what();
+    }
 }

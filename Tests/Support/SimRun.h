@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     int ExitCode() const;
 
     std::vector<nlohmann::json> Records(const std::string& type) const;
+    // The field `field` of each record of that type, in order.
+    std::vector<nlohmann::json> Fields(const std::string& type, const std::string& field) const;
     std::vector<std::string> LogTexts() const;
     bool HasLog(const std::string& text) const;
     // Index of the first trace record that is this log line, or -1.
@@ -40,3 +43,7 @@ private:
     std::unique_ptr<TempDir> dir_;
     host::sim::RunResult result_;
 };
+
+// What the scenario reader says is wrong with a document ("bad scenario: ..."),
+// or nothing when it accepts it.
+std::optional<std::string> ScenarioError(const nlohmann::json& scenario);

@@ -35,5 +35,25 @@ namespace host::wm
 
 namespace host::vk
 {
+    constexpr std::uint32_t kLeftButton = 0x01;
+    constexpr std::uint32_t kRightButton = 0x02;
+    constexpr std::uint32_t kMiddleButton = 0x04;
+    constexpr std::uint32_t kShift = 0x10;
+    constexpr std::uint32_t kControl = 0x11;
+    constexpr std::uint32_t kPageUp = 0x21;   // VK_PRIOR
+    constexpr std::uint32_t kPageDown = 0x22; // VK_NEXT
+    constexpr std::uint32_t kT = 0x54;
     constexpr std::uint32_t kF4 = 0x73;
+    constexpr std::uint32_t kF6 = 0x75;
+}
+
+// The MK_ flags of a mouse message's wParam: the buttons and modifier keys
+// held when it was sent.
+namespace host::mk
+{
+    constexpr std::uint32_t kLeftButton = 0x0001;
+    constexpr std::uint32_t kRightButton = 0x0002;
+    constexpr std::uint32_t kShift = 0x0004;
+    constexpr std::uint32_t kControl = 0x0008;
+    constexpr std::uint32_t kMiddleButton = 0x0010;
 }

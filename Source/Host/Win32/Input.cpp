@@ -2,7 +2,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 bool host::input::IsKeyDown(std::uint32_t virtualKey)
 {
     return (GetAsyncKeyState(static_cast<int>(virtualKey)) & 0x8000) != 0;
+}
+
+std::uint32_t host::input::KeyboardLayout()
+{
+    // An HKL is a handle-sized value; the layout is in its low 32 bits.
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(GetKeyboardLayout(0)));
 }

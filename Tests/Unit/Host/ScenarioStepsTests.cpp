@@ -1,6 +1,7 @@
 #include "Host/Sim/Scenario/Runner.h"
 #include "Host/Sim/Scenario/Scenario.h"
 #include "Host/Sim/Scenario/Steps/StepRegistry.h"
+#include "Support/SimRun.h"
 
 #include <gtest/gtest.h>
 
@@ -163,18 +164,42 @@ namespace
             {json::array({{{"loading", 101}}}), R"(step 0: "loading" takes a percentage from 0 to 100, or false)"},
             {json::array({{{"loading", true}}}), R"(step 0: "loading" takes a percentage from 0 to 100, or false)"},
             {json::array({{{"reset", "lost"}}}), R"(step 0: "reset" takes "ok" or "fail")"},
+            // SA:MP's chat and the player's input.
+            {json::array({{{"keyboard_layout", -1}}}),
+             R"(step 0: "keyboard_layout" takes a keyboard layout from 0 to 0xFFFFFFFF)"},
+            {json::array({{{"keyboard_layout", 0x100000000}}}),
+             R"(step 0: "keyboard_layout" takes a keyboard layout from 0 to 0xFFFFFFFF)"},
+            {json::array({{{"chat_mode", 3}}}), R"(step 0: "chat_mode" takes 0, 1 or 2)"},
+            {json::array({{{"chat_mode", "full"}}}), R"(step 0: "chat_mode" takes 0, 1 or 2)"},
+            {json::array({{{"samp_chat_window", 1}}}), R"(step 0: "samp_chat_window" takes true or false)"},
+            {json::array({{{"server_chat", "hello"}}}), R"(step 0: "server_chat" is missing a field)"},
+            {json::array({{{"server_chat", {{"text", "hello"}}}}}), R"(step 0: "server_chat" is missing a field)"},
+            {json::array({{{"server_chat", {{"text", 5}, {"colour", 1}}}}}),
+             R"(step 0: "server_chat" field "text" must be a text)"},
+            {json::array({{{"server_chat", {{"text", "a"}, {"colour", -1}}}}}),
+             R"(step 0: "server_chat" field "colour" must be a number from 0 to 0xFFFFFFFF)"},
+            {json::array({{{"server_chat", {{"text", "a"}, {"colour", 1}, {"prefix", "b"}}}}}),
+             R"(step 0: "server_chat" has the unknown field "prefix")"},
+            {json::array({{{"open_chat", false}}}), R"(step 0: "open_chat" takes true)"},
+            {json::array({{{"type", 5}}}), R"(step 0: "type" takes a text)"},
+            {json::array({{{"page", "left"}}}), R"(step 0: "page" takes "up" or "down")"},
+            {json::array({{{"page", 33}}}), R"(step 0: "page" takes "up" or "down")"},
+            {json::array({{{"mouse", {{"button", "left"}, {"x", 1}, {"y", 1}}}}}),
+             R"(step 0: "mouse" is missing a field)"},
+            {json::array({{{"mouse", {{"button", "side"}, {"x", 1}, {"y", 1}, {"down", true}}}}}),
+             R"(step 0: "mouse" field "button" must be "left" or "right" or "middle")"},
+            {json::array({{{"mouse", {{"button", "left"}, {"x", 32768}, {"y", 1}, {"down", true}}}}}),
+             R"(step 0: "mouse" field "x" must be a whole number from -32768 to 32767)"},
+            {json::array({{{"mouse", {{"button", "left"}, {"x", 1}, {"y", -32769}, {"down", true}}}}}),
+             R"(step 0: "mouse" field "y" must be a whole number from -32768 to 32767)"},
+            {json::array({{{"mouse", {{"button", "left"}, {"x", 1}, {"y", 1}, {"down", "yes"}}}}}),
+             R"(step 0: "mouse" field "down" must be true or false)"},
+            {json::array({{{"mouse", {{"button", "left"}, {"x", 1}, {"y", 1}, {"down", true}, {"wheel", 1}}}}}),
+             R"(step 0: "mouse" has the unknown field "wheel")"},
         };
         for (const BadStep& c : cases)
         {
-            try
-            {
-                host::sim::ParseScenario(json{{"steps", c.steps}});
-                ADD_FAILURE() << c.steps.dump() << " was accepted";
-            }
-            catch (const std::runtime_error& error)
-            {
-                EXPECT_EQ(error.what(), "bad scenario: " + c.error) << c.steps.dump();
-            }
+            EXPECT_EQ(ScenarioError(json{{"steps", c.steps}}), "bad scenario: " + c.error) << c.steps.dump();
         }
     }
 

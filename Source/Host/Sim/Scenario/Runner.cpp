@@ -101,6 +101,11 @@ namespace host::sim
                 config.localTime = scenario.localTime;
                 config.runDir = fs::absolute(options.runDir);
                 config.screen = scenario.screen;
+                config.keyboardLayout = scenario.keyboardLayout.value_or(config.keyboardLayout);
+                for (const auto& [name, value] : scenario.sampConfig)
+                {
+                    config.sampConfig[name] = value;
+                }
                 Process& process = Process::Current();
                 process.Configure(config, glue.dll);
                 fs::current_path(folders.game);

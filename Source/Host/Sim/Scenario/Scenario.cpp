@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 namespace host::sim
@@ -126,6 +127,52 @@ namespace host::sim
 
     namespace
     {
+        std::uint32_t KeyboardLayout(const nlohmann::json& value)
+        {
+            constexpr std::int64_t kHighest = std::numeric_limits<std::uint32_t>::max();
+            const bool fits = value.is_number_unsigned()
+                                  ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(kHighest)
+                                  : value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                                        value.get<std::int64_t>() <= kHighest;
+            if (!fits)
+            {
+                Fail("\"keyboard_layout\" must be a number from 0 to 0xFFFFFFFF");
+            }
+            return value.get<std::uint32_t>();
+        }
+
+        bool IsInt32(const nlohmann::json& number)
+        {
+            using Limits = std::numeric_limits<std::int32_t>;
+            if (number.is_number_unsigned())
+            {
+                return number.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
+            }
+            return number.is_number_integer() && number.get<std::int64_t>() >= Limits::min() &&
+                   number.get<std::int64_t>() <= Limits::max();
+        }
+
+        // Names and the whole numbers SA:MP's configuration file holds for them.
+        std::map<std::string, std::int32_t> SampConfig(const nlohmann::json& value)
+        {
+            if (!value.is_object())
+            {
+                Fail("\"samp_config\" must be an object of names and whole numbers");
+            }
+            std::map<std::string, std::int32_t> entries;
+            for (const auto& item : value.items())
+            {
+                if (item.key().empty() || !IsInt32(item.value()))
+                {
+                    Fail(fmt::format(
+                        "\"samp_config\" entry {:?} must be a name with a whole number from -2147483648 to 2147483647",
+                        item.key()));
+                }
+                entries[item.key()] = item.value().get<std::int32_t>();
+            }
+            return entries;
+        }
+
         // "YYYY-MM-DDTHH:MM:SS", a real calendar moment.
         std::tm ParseLocalTime(const nlohmann::json& value)
         {
@@ -205,6 +252,14 @@ namespace host::sim
             scenario.localTime = ParseLocalTime(document["local_time"]);
         }
         scenario.screen = ParseScreen(document);
+        if (document.contains("keyboard_layout"))
+        {
+            scenario.keyboardLayout = KeyboardLayout(document["keyboard_layout"]);
+        }
+        if (document.contains("samp_config"))
+        {
+            scenario.sampConfig = SampConfig(document["samp_config"]);
+        }
         if (document.contains("files"))
         {
             for (const nlohmann::json& entry : document["files"])

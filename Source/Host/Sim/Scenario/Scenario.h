@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ namespace host::sim
         std::optional<std::tm> localTime;
         // "screen", "background", "renderware_fails", "trace_draw".
         Screen screen;
+        // "keyboard_layout": the layout at start; nothing: the process's default.
+        std::optional<std::uint32_t> keyboardLayout;
+        // "samp_config": what SA:MP's configuration file holds besides (or
+        // instead of) its defaults.
+        std::map<std::string, std::int32_t> sampConfig;
         std::vector<ScenarioStep> steps;
     };
 

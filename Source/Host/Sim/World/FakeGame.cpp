@@ -13,6 +13,7 @@
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakeRenderWare.h"
 #include "Host/Sim/World/FakeRenderWareImages.h"
+#include "Host/Sim/World/FakeSampChat.h"
 #include "Host/Sim/World/FakeUser32.h"
 #include "Host/Sim/World/Process.h"
 
@@ -156,6 +157,7 @@ namespace host::sim
                 game::functions::kLoadingBarDraw.Call();
             }
             // SA:MP draws its chat window here, inside the game's scene.
+            FakeSampChat::Instance().DrawInFrame();
             d3d9::slots::kEndScene.Call(device);
         }
         d3d9::slots::kPresent.Call(device, 0u, 0u, 0u, 0u);

@@ -4,9 +4,9 @@
 #include "Host/Public/SampDescriptors.h"
 #include "Host/Public/SampStructures.h"
 #include "Host/Sim/Scenario/Trace.h"
-#include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/GameMemory.h"
+#include "Host/Sim/World/SampImageLayout.h"
 #include "Host/Sim/World/SampMessages.h"
 #include "Shared/Public/RakNetStream.h"
 
@@ -26,12 +26,7 @@ namespace host::sim
         // What the methods SA:MP never calls here are declared as.
         using OtherMethodSig = host::Thiscall<void(GameAddress)>;
 
-        // Where samp.dll keeps the interface's method table (read-only data)
-        // and the methods' code.
-        constexpr std::uint32_t kMethodTableOffset = 0x300000;
-        constexpr std::uint32_t kMethodCodeOffset = 0xF0000;
-        constexpr std::uint32_t kMethodCodeStride = 0x10;
-        constexpr std::uint32_t kMethodCount = 64;
+        constexpr std::uint32_t kMethodCount = samp_image::kRakClientMethods;
         // The interface object after its method-table pointer.
         constexpr std::uint32_t kInterfaceSize = 0x40;
 
@@ -113,7 +108,7 @@ namespace host::sim
     void FakeRakClient::DefineMethods()
     {
         const auto body = [this](std::uint32_t slot) {
-            return module_.base + kMethodCodeOffset + slot * kMethodCodeStride;
+            return samp_image::MethodBody(module_.base, samp_image::kRakClientCode, slot);
         };
         for (std::uint32_t slot = 0; slot < kMethodCount; ++slot)
         {
@@ -140,16 +135,8 @@ namespace host::sim
             return true;
         });
 
-        // The table lies in the image's read-only data: whoever replaces an
-        // entry has to make it writable first.
-        methodTable_ = module_.base + kMethodTableOffset;
-        const std::uint32_t tableSize = kMethodCount * code::kMethodEntrySize;
-        SetPageProtection(methodTable_, tableSize, memory::kReadWrite);
-        for (std::uint32_t slot = 0; slot < kMethodCount; ++slot)
-        {
-            memory::Write<GameAddress>(methodTable_ + slot * code::kMethodEntrySize, body(slot));
-        }
-        SetPageProtection(methodTable_, tableSize, memory::kReadOnly);
+        methodTable_ = samp_image::WriteMethodTable(module_.base, samp_image::kRakClientTable,
+                                                    samp_image::kRakClientCode, kMethodCount);
     }
 
     GameAddress FakeRakClient::CreateInterface()

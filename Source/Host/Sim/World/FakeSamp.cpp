@@ -6,11 +6,14 @@
 #include "Host/Public/SystemFunction.h"
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/AddressSpace.h"
-#include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakeNametags.h"
 #include "Host/Sim/World/FakePlayerPool.h"
 #include "Host/Sim/World/FakeRakClient.h"
+#include "Host/Sim/World/FakeSampChat.h"
+#include "Host/Sim/World/FakeSampConfig.h"
+#include "Host/Sim/World/FakeSampInput.h"
 #include "Host/Sim/World/GameMemory.h"
+#include "Host/Sim/World/Process.h"
 #include "Host/Sim/World/SampMessages.h"
 #include "Host/Sim/World/WideText.h"
 
@@ -112,27 +115,9 @@ namespace host::sim
         FakeRakClient::Instance().Define(module);
         FakePlayerPool::Instance().Define(module);
         FakeNametags::Instance().Define(module);
-        // The edit box of the command window keeps the text it is given.
-        DefineFunction(samp::functions::kEditBoxSetText.Resolve(module), [this](GameAddress, GameAddress text, bool) {
-            editBoxText_ = memory::ReadText(text);
-        });
-        // The command window sends what its edit box holds: commands and chat
-        // go to the server from here.
-        DefineFunction(samp::functions::kCmdWindowProcessInput.Resolve(module), [this](GameAddress) {
-            trace::Record({{"type", "samp_command"}, {"text", ToUtf8(codepage::AnsiToWide(editBoxText_))}});
-        });
-        DefineFunction(samp::functions::kCmdWindowClose.Resolve(module), [module](GameAddress cmdWindow) {
-            samp::members::kCmdWindowInputOpen.Resolve(module).Write(cmdWindow, 0);
-        });
-        DefineFunction(WindowProcedure(), [](GameAddress window, std::uint32_t message, std::uint32_t wParam,
-                                             std::int32_t lParam) {
-            trace::Record({{"type", "samp_wndproc"},
-                           {"hwnd", window},
-                           {"msg", message},
-                           {"wparam", wParam},
-                           {"lparam", lParam}});
-            return 0;
-        });
+        FakeSampConfig::Instance().Define(module, Process::Current().Config().sampConfig);
+        FakeSampInput::Instance().Define(module);
+        FakeSampChat::Instance().Define(module);
     }
 
     void FakeSamp::ReadCommandLine()
@@ -151,19 +136,8 @@ namespace host::sim
 
     void FakeSamp::CreateObjects()
     {
-        const samp::Module module = Module();
-        cmdWindowObject_ = memory::Allocate(0x2000, memory::kReadWrite);
-        editBoxObject_ = memory::Allocate(memory::kPageSize, memory::kReadWrite);
         dialogObject_ = memory::Allocate(memory::kPageSize, memory::kReadWrite);
-        samp::members::kCmdWindowEditBox.Resolve(module).Write(cmdWindowObject_, editBoxObject_);
-        samp::globals::kCmdWindow.Resolve(module).Write(cmdWindowObject_);
-        samp::globals::kDialog.Resolve(module).Write(dialogObject_);
-    }
-
-    void FakeSamp::SetInputOpen(bool open)
-    {
-        samp::members::kCmdWindowInputOpen.Resolve(Module()).Write(cmdWindowObject_, open ? 1 : 0);
-        trace::Record({{"type", "samp_input_open"}, {"open", open}});
+        samp::globals::kDialog.Resolve(Module()).Write(dialogObject_);
     }
 
     void FakeSamp::SetDialogOpen(bool open)
@@ -208,10 +182,5 @@ namespace host::sim
         join.clientVersion = kClientVersions[static_cast<std::size_t>(build_)];
         join.tail = kJoinTail;
         FakeRakClient::Instance().SendRpc(samp_messages::kRpcClientJoin, samp_messages::WriteJoinRequest(join));
-    }
-
-    host::GameFunction<decltype(samp::functions::kWindowProcedure)::Sig> FakeSamp::WindowProcedure() const
-    {
-        return samp::functions::kWindowProcedure.Resolve(Module());
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
-#include "Host/Public/GameFunction.h"
 #include "Host/Public/PerBuild.h"
 #include "Host/Public/SampDescriptors.h"
 
@@ -45,12 +44,8 @@ namespace host::sim
         // is published SA:MP sends its join request.
         void SetNetGame(bool exists);
 
-        // The chat input of SA:MP's command window is open, or a dialog is shown.
-        void SetInputOpen(bool open);
+        // A SA:MP dialog is shown.
         void SetDialogOpen(bool open);
-
-        // SA:MP's window procedure.
-        host::GameFunction<decltype(samp::functions::kWindowProcedure)::Sig> WindowProcedure() const;
 
     private:
         void WritePeHeader(GameAddress entryPoint, std::uint32_t ntHeadersOffset);
@@ -63,11 +58,7 @@ namespace host::sim
         GameAddress base_ = 0;
         int build_ = -1;
         GameAddress netGameObject_ = 0;
-        GameAddress cmdWindowObject_ = 0;
         GameAddress dialogObject_ = 0;
-        GameAddress editBoxObject_ = 0;
-        // What the command window's edit box holds (ANSI).
-        std::string editBoxText_;
         // The nickname from the command line (ANSI).
         std::string nickname_ = "Player";
     };

@@ -20,6 +20,7 @@ namespace host::sim
     {
         config_ = std::move(config);
         dll_ = std::move(dll);
+        keyboardLayout_ = config_.keyboardLayout;
     }
 
     void Process::Attach()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <optional>
@@ -29,6 +30,9 @@ namespace host::sim
         bool traceDraw = false;
     };
 
+    // GetKeyboardLayout's answer for US English.
+    inline constexpr std::uint32_t kUsEnglishKeyboardLayout = 0x04090409;
+
     // Where the simulated process lives and what its world looks like.
     struct ProcessConfig
     {
@@ -49,6 +53,10 @@ namespace host::sim
         // The run folder, where screenshots are saved.
         std::filesystem::path runDir;
         Screen screen;
+        // The keyboard layout at start, what GetKeyboardLayout answers.
+        std::uint32_t keyboardLayout = kUsEnglishKeyboardLayout;
+        // What SA:MP's configuration file holds at start, by name (UTF-8).
+        std::map<std::string, std::int32_t> sampConfig = {{"pagesize", 10}, {"timestamp", 0}, {"fontsize", 0}};
     };
 
     // The system's DLL as the simulated loader sees it.
@@ -98,6 +106,16 @@ namespace host::sim
         void SetKeyDown(std::uint32_t virtualKey, bool down);
         bool IsKeyDown(std::uint32_t virtualKey) const;
 
+        // The player's keyboard layout; any thread may read it.
+        std::uint32_t KeyboardLayout() const noexcept
+        {
+            return keyboardLayout_.load();
+        }
+        void SetKeyboardLayout(std::uint32_t layout) noexcept
+        {
+            keyboardLayout_ = layout;
+        }
+
         GameAddress foregroundWindow = 0;
         GameAddress gameWindow = 0;
 
@@ -105,6 +123,7 @@ namespace host::sim
         ProcessConfig config_;
         DllEntry dll_;
         std::atomic<std::uint32_t> clockMs_ = kClockStartMs;
+        std::atomic<std::uint32_t> keyboardLayout_ = kUsEnglishKeyboardLayout;
         bool detaching_ = false;
         std::set<std::uint32_t> keysDown_;
         mutable std::mutex keysMutex_;

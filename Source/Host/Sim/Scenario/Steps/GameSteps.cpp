@@ -58,7 +58,8 @@ namespace host::sim
                          fmt::format("the game's frame routine (0x53BEE0) runs N times; before each frame the virtual "
                                      "clock moves by the frame time, {} ms; after it the game draws through the device "
                                      "stored at 0xC97C28: Clear to the background, BeginScene, the loading screen "
-                                     "(0x58FF60, 0x590370) while loading, EndScene, Present",
+                                     "(0x58FF60, 0x590370) while loading, SA:MP's chat window while `pChatWindow` "
+                                     "is set, EndScene, Present",
                                      Process::kFrameTimeMs),
                          {"frames", "present"}}),
             MakeStepRow("menu", &step_values::Flag, &RunMenu,

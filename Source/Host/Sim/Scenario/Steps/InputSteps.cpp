@@ -1,22 +1,27 @@
-// Steps of the player and the window system: messages, keys, focus, chat.
+// Steps of the player and the window system: messages, keys, typing, the
+// mouse, focus, the keyboard layout, chat.
 #include "Host/Public/Code.h"
 #include "Host/Public/CodePage.h"
+#include "Host/Public/WindowMessages.h"
 #include "Host/Sim/Scenario/Runner.h"
 #include "Host/Sim/Scenario/Steps/StepRow.h"
 #include "Host/Sim/Scenario/Steps/StepValues.h"
+#include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/FakeGame.h"
-#include "Host/Sim/World/FakeSamp.h"
+#include "Host/Sim/World/FakeSampInput.h"
 #include "Host/Sim/World/Process.h"
 #include "Host/Sim/World/WideText.h"
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace host::sim
 {
     namespace
     {
-        constexpr std::uint32_t kWmKeyDown = 0x100;
-        constexpr std::uint32_t kWmKeyUp = 0x101;
+        // A character message's lParam: a repeat count of one.
+        constexpr std::int32_t kCharRepeatOnce = 1;
 
         struct Message
         {
@@ -27,8 +32,8 @@ namespace host::sim
 
         void SendToSampWindowProcedure(const Message& message)
         {
-            FakeSamp::Instance().WindowProcedure().Call(FakeGame::Instance().MainWindow(), message.msg,
-                                                        message.wparam, message.lparam);
+            FakeSampInput::Instance().WindowProcedure().Call(FakeGame::Instance().MainWindow(), message.msg,
+                                                             message.wparam, message.lparam);
         }
 
         Message CheckMessage(const nlohmann::json& value, std::string_view)
@@ -70,7 +75,7 @@ namespace host::sim
         void SendKey(std::uint32_t key, bool down)
         {
             Process::Current().SetKeyDown(key, down);
-            SendToSampWindowProcedure({down ? kWmKeyDown : kWmKeyUp, key, 0});
+            SendToSampWindowProcedure({down ? wm::kKeyDown : wm::kKeyUp, key, 0});
         }
 
         void RunKeyDown(const std::uint32_t& key, const StepContext&)
@@ -92,6 +97,133 @@ namespace host::sim
         void RunChat(const std::string& text, const StepContext& context)
         {
             context.glue.submitChat(codepage::WideToAnsi(ToUtf16(text)));
+        }
+
+        void RunOpenChat(const bool&, const StepContext&)
+        {
+            // The player presses T.
+            SendKey(vk::kT, true);
+            SendKey(vk::kT, false);
+        }
+
+        // What the game's window gets for typed text: each character through
+        // the ANSI code page (those it lacks become "?") and back to UTF-16.
+        std::u16string TypedUnits(const nlohmann::json& value, std::string_view step)
+        {
+            return codepage::AnsiToWide(codepage::WideToAnsi(ToUtf16(step_values::Text(value, step))));
+        }
+
+        void RunType(const std::u16string& units, const StepContext&)
+        {
+            for (const char16_t unit : units)
+            {
+                SendToSampWindowProcedure({wm::kChar, unit, kCharRepeatOnce});
+            }
+        }
+
+        std::uint32_t PageKey(const nlohmann::json& value, std::string_view step)
+        {
+            if (value == "up")
+            {
+                return vk::kPageUp;
+            }
+            if (value == "down")
+            {
+                return vk::kPageDown;
+            }
+            throw StepValueError(fmt::format(R"({:?} takes "up" or "down")", step));
+        }
+
+        struct MouseButton
+        {
+            std::uint32_t virtualKey;
+            std::uint32_t flag;
+            std::uint32_t downMessage;
+            std::uint32_t upMessage;
+        };
+
+        constexpr MouseButton kLeftButton{vk::kLeftButton, mk::kLeftButton, wm::kLeftButtonDown, wm::kLeftButtonUp};
+        constexpr MouseButton kRightButton{vk::kRightButton, mk::kRightButton, wm::kRightButtonDown,
+                                           wm::kRightButtonUp};
+        constexpr MouseButton kMiddleButton{vk::kMiddleButton, mk::kMiddleButton, wm::kMiddleButtonDown,
+                                            wm::kMiddleButtonUp};
+
+        struct MouseEvent
+        {
+            MouseButton button;
+            std::int32_t position; // the lParam: y in the high 16 bits, x in the low
+            bool down;
+        };
+
+        std::int32_t Coordinate(const nlohmann::json& mouse, const char* field, std::string_view step)
+        {
+            const nlohmann::json& value = mouse[field];
+            constexpr std::int64_t kLowest = std::numeric_limits<std::int16_t>::min();
+            constexpr std::int64_t kHighest = std::numeric_limits<std::int16_t>::max();
+            if (!value.is_number_integer() || value.get<std::int64_t>() < kLowest ||
+                value.get<std::int64_t>() > kHighest ||
+                (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(kHighest)))
+            {
+                throw StepValueError(fmt::format("{:?} field {:?} must be a whole number from {} to {}", step, field,
+                                                 kLowest, kHighest));
+            }
+            return value.get<std::int32_t>();
+        }
+
+        MouseEvent CheckMouse(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& mouse = step_values::Fields(value, {"button", "x", "y", "down"}, step);
+            step_values::OnlyFields(mouse, {"button", "x", "y", "down"}, step);
+            const std::string button = step_values::Choice(mouse, "button", {"left", "right", "middle"}, "", step);
+            if (!mouse["down"].is_boolean())
+            {
+                throw StepValueError(fmt::format(R"({:?} field "down" must be true or false)", step));
+            }
+            // Windows packs each coordinate into 16 bits.
+            const auto x = static_cast<std::uint16_t>(Coordinate(mouse, "x", step));
+            const auto y = static_cast<std::uint16_t>(Coordinate(mouse, "y", step));
+            return {button == "left" ? kLeftButton : button == "right" ? kRightButton : kMiddleButton,
+                    static_cast<std::int32_t>((static_cast<std::uint32_t>(y) << 16) | x), mouse["down"].get<bool>()};
+        }
+
+        // The MK_ flags of what is held now.
+        std::uint32_t HeldFlags()
+        {
+            const Process& process = Process::Current();
+            std::uint32_t flags = 0;
+            for (const auto& [key, flag] : {std::pair{vk::kLeftButton, mk::kLeftButton},
+                                            std::pair{vk::kRightButton, mk::kRightButton},
+                                            std::pair{vk::kMiddleButton, mk::kMiddleButton},
+                                            std::pair{vk::kShift, mk::kShift}, std::pair{vk::kControl, mk::kControl}})
+            {
+                if (process.IsKeyDown(key))
+                {
+                    flags |= flag;
+                }
+            }
+            return flags;
+        }
+
+        void RunMouse(const MouseEvent& event, const StepContext&)
+        {
+            SendToSampWindowProcedure({wm::kMouseMove, HeldFlags(), event.position});
+            // The button's key state changes with it, so its flag is in the
+            // message while it is down.
+            Process::Current().SetKeyDown(event.button.virtualKey, event.down);
+            SendToSampWindowProcedure(
+                {event.down ? event.button.downMessage : event.button.upMessage, HeldFlags(), event.position});
+        }
+
+        std::uint32_t KeyboardLayout(const nlohmann::json& value, std::string_view step)
+        {
+            return static_cast<std::uint32_t>(step_values::Whole(value, 0, std::numeric_limits<std::uint32_t>::max(),
+                                                                 step, "a keyboard layout from 0 to 0xFFFFFFFF"));
+        }
+
+        void RunKeyboardLayout(const std::uint32_t& layout, const StepContext&)
+        {
+            Process::Current().SetKeyboardLayout(layout);
+            trace::Record({{"type", "keyboard_layout"}, {"layout", layout}});
         }
 
     }
@@ -122,6 +254,28 @@ namespace host::sim
                          "no client command goes into SA:MP's edit box and SA:MP's command window sends it; "
                          "either way the chat input is closed afterwards",
                          {"samp_command"}}),
+            MakeStepRow("open_chat", &step_values::OnlyTrue, &RunOpenChat,
+                        {{"true"}, "the player presses T: `key` with 84", {"samp_wndproc"}}),
+            MakeStepRow("type", &TypedUnits, &RunType,
+                        {{R"("text")"},
+                         "the player types the text: each character goes through the ANSI code page and back to "
+                         "UTF-16 (characters the code page lacks become \"?\"), and each UTF-16 unit reaches SA:MP's "
+                         "window procedure as `WM_CHAR` (0x102) with lParam 1",
+                         {"samp_wndproc"}}),
+            MakeStepRow("page", &PageKey, &RunKey,
+                        {{R"("up"|"down")"}, "`key` with Page Up (0x21) or Page Down (0x22)", {"samp_wndproc"}}),
+            MakeStepRow("mouse", &CheckMouse, &RunMouse,
+                        {{R"({"button": "left"|"right"|"middle", "x": X, "y": Y, "down": B})"},
+                         "the mouse moves to (X, Y), from -32768 to 32767: `WM_MOUSEMOVE` reaches SA:MP's window "
+                         "procedure, then the button's key state changes and its down or up message does "
+                         "(0x201/0x202, 0x204/0x205, 0x207/0x208); lParam is Y << 16 | X (16 bits each), wParam the "
+                         "`MK_` flags of the buttons, Shift and Ctrl held, the button's own while it is down",
+                         {"samp_wndproc"}}),
+            MakeStepRow("keyboard_layout", &KeyboardLayout, &RunKeyboardLayout,
+                        {{"ID"},
+                         "the player switches the keyboard layout: what `GetKeyboardLayout` answers from now on "
+                         "(0x04190419 Russian, 0x04090409 US English)",
+                         {"keyboard_layout"}}),
         };
     }
 }

@@ -36,15 +36,6 @@ namespace host::sim
             std::this_thread::sleep_for(time);
         }
 
-        bool CheckClock(const nlohmann::json& value, std::string_view step)
-        {
-            if (value != true)
-            {
-                throw StepValueError(fmt::format("{:?} takes true", step));
-            }
-            return true;
-        }
-
         void RunClock(const bool&, const StepContext&)
         {
             trace::Record({{"type", "clock"}, {"ms", system::TimeGetTime()}});
@@ -63,7 +54,7 @@ namespace host::sim
                          "the game thread waits N milliseconds of real time, for the parts of the system that run "
                          "in real time on their own threads; the virtual clock does not move",
                          {}}),
-            MakeStepRow("clock", &CheckClock, &RunClock,
+            MakeStepRow("clock", &step_values::OnlyTrue, &RunClock,
                         {{"true"}, "records the virtual time, what `timeGetTime` returns now", {"clock"}}),
         };
     }

@@ -7,6 +7,7 @@
 #include "Host/Sim/World/FakeNametags.h"
 #include "Host/Sim/World/FakePlayerPool.h"
 #include "Host/Sim/World/FakeSamp.h"
+#include "Host/Sim/World/FakeSampInput.h"
 #include "Host/Sim/World/FakeSampfuncs.h"
 #include "Host/Sim/World/WideText.h"
 
@@ -26,7 +27,7 @@ namespace host::sim
 
         void RunInputOpen(const bool& open, const StepContext&)
         {
-            FakeSamp::Instance().SetInputOpen(open);
+            FakeSampInput::Instance().SetInputOpen(open);
         }
 
         void RunDialogOpen(const bool& open, const StepContext&)
@@ -170,7 +171,10 @@ namespace host::sim
                          "sends its join request (RPC 25)",
                          {"net_game", "sent_rpc"}}),
             MakeStepRow("samp_input_open", &step_values::Flag, &RunInputOpen,
-                        {{"true|false"}, "SA:MP's chat input is open (`pCmdWindow` + 0x14E0)", {"samp_input_open"}}),
+                        {{"true|false"},
+                         "SA:MP's chat input is open (`pCmdWindow` + 0x14E0, and the byte + 19 of its dialog), as "
+                         "SA:MP's open and close functions leave it, without calling them",
+                         {"samp_input_open"}}),
             MakeStepRow("samp_dialog_open", &step_values::Flag, &RunDialogOpen,
                         {{"true|false"}, "a SA:MP dialog is shown (`pDialog` + 0x28)", {"samp_dialog_open"}}),
             MakeStepRow(

@@ -12,8 +12,9 @@ namespace host::sim
         std::vector<StepRow> CollectRows()
         {
             std::vector<StepRow> rows;
-            for (std::vector<StepRow> (*area)() : {&GameStepRows, &RenderStepRows, &SampStepRows, &ServerStepRows, &InputStepRows,
-                                                   &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows})
+            for (std::vector<StepRow> (*area)() :
+                 {&GameStepRows, &RenderStepRows, &SampStepRows, &SampChatStepRows, &ServerStepRows, &InputStepRows,
+                  &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows})
             {
                 for (StepRow& row : area())
                 {

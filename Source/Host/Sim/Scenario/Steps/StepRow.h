@@ -75,6 +75,7 @@ namespace host::sim
     std::vector<StepRow> GameStepRows();
     std::vector<StepRow> RenderStepRows();
     std::vector<StepRow> SampStepRows();
+    std::vector<StepRow> SampChatStepRows();
     std::vector<StepRow> ServerStepRows();
     std::vector<StepRow> InputStepRows();
     std::vector<StepRow> TaskStepRows();

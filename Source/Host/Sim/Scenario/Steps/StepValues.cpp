@@ -80,6 +80,15 @@ namespace host::sim::step_values
         return value.get<bool>();
     }
 
+    bool OnlyTrue(const nlohmann::json& value, std::string_view step)
+    {
+        if (value != true)
+        {
+            throw StepValueError(fmt::format("{:?} takes true", step));
+        }
+        return true;
+    }
+
     std::string Text(const nlohmann::json& value, std::string_view step)
     {
         if (!value.is_string())

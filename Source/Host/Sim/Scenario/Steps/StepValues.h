@@ -15,6 +15,8 @@ namespace host::sim::step_values
 {
     // true or false.
     bool Flag(const nlohmann::json& value, std::string_view step);
+    // true, for a step that has nothing to choose.
+    bool OnlyTrue(const nlohmann::json& value, std::string_view step);
     // A text.
     std::string Text(const nlohmann::json& value, std::string_view step);
     // A whole number from `low` to `high`; `takes` completes "<step> takes ...".
