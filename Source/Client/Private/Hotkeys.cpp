@@ -6,12 +6,22 @@
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Settings.h"
 #include "Client/Private/UI/CEFUI.h"
-#include "Client/Private/UI/ChatSubmission.h"
+#include "Client/Private/UI/ChatWindow.h"
 #include "Host/Public/Input.h"
 #include "Host/Public/WindowMessages.h"
 
 namespace
 {
+    // A hotkey's command goes the way a line of the chat input goes, without
+    // entering its history.
+    void SendCommand(std::string_view ansiText)
+    {
+        if (Singleton<ChatWindow>::IsInitialized())
+        {
+            Singleton<ChatWindow>::Get().Send(ansiText);
+        }
+    }
+
     constexpr std::int32_t kHotkeyNotification = 2;
     constexpr std::u32string_view kHintTitle = U"Горячая клавиша";
     constexpr std::uint32_t kHintDurationMs = 5000;
@@ -54,7 +64,7 @@ void Hotkeys::Initialize()
 
     actions_.clear();
     actions_[kKeyB] = [] {
-        ChatSubmission::Send("/battlepass");
+        SendCommand("/battlepass");
         return true;
     };
     actions_[kKeyL] = [this] { return OnSwitchableKey(lock, lockHintPending_); };
@@ -108,7 +118,7 @@ bool Hotkeys::OnSwitchableKey(const SwitchableHotkey& hotkey, bool& hintPending)
         hintPending = false;
         Notify(hotkey.hintWhenEnabled, kHintDurationMs);
     }
-    ChatSubmission::Send(hotkey.command);
+    SendCommand(hotkey.command);
     return true;
 }
 

@@ -43,6 +43,13 @@ public:
         return device_.load();
     }
 
+    // A Dear ImGui frame has begun and is not drawn yet: what is drawn now
+    // shows in this frame.
+    bool IsFrameBegun() const noexcept
+    {
+        return frameBegun_.load();
+    }
+
     // The proxy the game uses as its device; 0 before the takeover.
     GameAddress Proxy() const noexcept
     {

@@ -1,21 +1,26 @@
 #include "Client/Private/UI/UserInterface.h"
 
 #include "Client/Private/Rendering/Nametags.h"
+#include "Client/Private/Rendering/RenderingManager.h"
 #include "Client/Private/UI/CEFUI.h"
+#include "Client/Private/UI/ChatWindow.h"
 #include "Host/Public/System.h"
 
 void UserInterface::Initialize()
 {
     // The interface singletons in their order; those not built yet join here
-    // in their places (HUD and the chat window after CEFUI, the server
-    // interface before the name tags, the hotkeys panel last).
+    // in their places (HUD after CEFUI, the server interface before the name
+    // tags, the hotkeys panel last).
     Singleton<CEFUI>::Initialize();
+    Singleton<ChatWindow>::Initialize();
     Singleton<Nametags>::Initialize();
+    Singleton<RenderingManager>::Get().AddLayer(&Singleton<ChatWindow>::Get(), kChatWindowLayer);
 }
 
 void UserInterface::Terminate()
 {
     Singleton<Nametags>::Terminate();
+    Singleton<ChatWindow>::Terminate();
     Singleton<CEFUI>::Terminate();
 }
 

@@ -40,6 +40,9 @@ public:
         return playerListDirty_;
     }
 
+    // The chat window's place among the rendering layers.
+    static constexpr std::int32_t kChatWindowLayer = 0;
+
     static constexpr std::uint32_t kPlayersCountInterval = 200;
     static constexpr std::uint32_t kPlayersCountJump = 25;
 

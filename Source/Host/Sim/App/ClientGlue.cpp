@@ -9,7 +9,7 @@
 #include "Client/Private/Startup.h"
 #include "Client/Private/UI/CEFUI.h"
 #include "Host/Sim/App/TraceBrowser.h"
-#include "Client/Private/UI/ChatSubmission.h"
+#include "Client/Private/UI/ChatWindow.h"
 #include "Shared/Public/Logger.h"
 
 #include <imgui.h>
@@ -42,9 +42,8 @@ namespace host::sim
         glue.postThrowingTask = [](const std::string& what) {
             Singleton<Client>::Get().RunInGameThread([what] { throw std::runtime_error(what); });
         };
-        // Goes when the chat window's input line sends what the player types
-        // (its Enter key, through the patched call in SA:MP's message handling).
-        glue.submitChat = [](const std::string& ansiText) { ChatSubmission::Send(ansiText); };
+        // The chat window's send operation, the one hotkeys use.
+        glue.submitChat = [](const std::string& ansiText) { Singleton<ChatWindow>::Get().Send(ansiText); };
         // Faults put into the crash paths on purpose. No subsystem raises them
         // at will, so this stays as the scenarios' way to reach those paths.
         glue.clientStep = [](const std::string& kind, const nlohmann::json& value) {

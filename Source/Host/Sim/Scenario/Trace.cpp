@@ -46,6 +46,14 @@ namespace host::sim::trace
 
     void Record(const nlohmann::ordered_json& record)
     {
+        {
+            // Without a trace nothing is written: not even the line is made.
+            std::lock_guard lock(mutex);
+            if (file == nullptr)
+            {
+                return;
+            }
+        }
         const std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         std::lock_guard lock(mutex);
         if (file == nullptr)

@@ -44,6 +44,12 @@ public:
         return member.Resolve(Module());
     }
 
+    template <typename Sig>
+    static host::CallSite<Sig> Resolve(const samp::CallSite<Sig>& site)
+    {
+        return site.Resolve(Module());
+    }
+
     static GameAddress Resolve(const samp::Code& code)
     {
         return code.Resolve(Module());
