@@ -1,7 +1,12 @@
 // The chat window in the simulated game: SA:MP's chat lines drawn by the
 // client, the settings it mirrors, the input line with its history, layout
 // repair and sending, paging, and the history file across starts.
+#include "Client/Private/Client.h"
+#include "Client/Private/Game/SAMP/SAMP.h"
+#include "Host/Public/Memory.h"
+#include "Host/Sim/App/ClientGlue.h"
 #include "Host/Sim/Render/PngCodec.h"
+#include "Host/Sim/Scenario/Trace.h"
 #include "Support/SimRun.h"
 
 #include <gtest/gtest.h>
@@ -406,5 +411,106 @@ namespace
             ++checked;
         }
         EXPECT_EQ(checked, 4) << "the Cyrillic line and the three coloured words";
+    }
+
+    // Glue whose posted tasks play SA:MP on the game thread: "set text" puts
+    // an ANSI text into the command window's edit box as SA:MP does; "probe"
+    // records the fields the chat window clears after SA:MP's functions.
+    host::sim::ClientGlue SampGlue()
+    {
+        host::sim::ClientGlue glue = host::sim::MakeClientGlue();
+        glue.postTask = [](const std::string& task, const std::string& text) {
+            Singleton<Client>::Get().RunInGameThread([task, text] {
+                const GameAddress cmdWindow = SAMP::ReadGlobal(samp::globals::kCmdWindow);
+                if (task == "set text")
+                {
+                    const GameAddress editBox = SAMP::Resolve(samp::members::kCmdWindowEditBox).Read(cmdWindow);
+                    const GameAddress ansi = host::memory::AllocateText(text);
+                    SAMP::Resolve(samp::functions::kEditBoxSetText).Call(editBox, ansi, true);
+                    host::memory::Free(ansi);
+                }
+                else if (task == "probe")
+                {
+                    const GameAddress chatWindow = SAMP::ReadGlobal(samp::globals::kChatWindow);
+                    const GameAddress dialog = SAMP::Resolve(samp::members::kCmdWindowDialog).Read(cmdWindow);
+                    host::sim::trace::Record(
+                        {{"type", "probe"},
+                         {"field", SAMP::Resolve(samp::members::kChatWindowField).Read(chatWindow)},
+                         {"dialog_byte", host::memory::Read<std::uint8_t>(dialog + 19)}});
+                }
+            });
+        };
+        return glue;
+    }
+
+    json Task(const std::string& task, const std::string& text = "")
+    {
+        return {{"post_task", {{"text", task}, {"posts", text}}}};
+    }
+
+    // What SA:MP puts into its edit box shows in the input line: cut to 720
+    // bytes of UTF-8, and sent as it stands.
+    TEST(ChatWindowScenario, TextSampPutsIntoItsEditBoxBecomesTheInput)
+    {
+        const std::string ansiLong(800, 'a');
+        const SimRun run(json{{"trace_draw", true},
+                              {"steps", Steps({Frames(1), {{"open_chat", true}}, Frames(2),
+                                               Task("set text", "\xCF\xF0\xE8\xE2\xE5\xF2"), Frames(1),
+                                               {{"key", kEnter}}, Frames(1), {{"open_chat", true}}, Frames(2),
+                                               Task("set text", ansiLong), Frames(1), {{"key", kEnter}},
+                                               Frames(1)})}},
+                         SampGlue());
+        ASSERT_EQ(run.ExitCode(), 0);
+        const std::vector<std::string> sent = SentToSamp(run);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0], "Привет");
+        EXPECT_EQ(sent[1], std::string(720, 'a'));
+    }
+
+    // After SA:MP's own functions, the fields the chat window clears are 0;
+    // SA:MP's chat object is prepared before each drawing.
+    TEST(ChatWindowScenario, FieldsAreClearedAfterSampsFunctions)
+    {
+        const SimRun run(json{{"steps", Steps({Frames(1), {{"open_chat", true}}, Frames(1), Task("probe"),
+                                               Frames(1)})}},
+                         SampGlue());
+        ASSERT_EQ(run.ExitCode(), 0);
+        const std::vector<json> probes = run.Records("probe");
+        ASSERT_EQ(probes.size(), 1u);
+        EXPECT_EQ(probes[0]["field"], 0) << "SA:MP sets it to 1 each frame";
+        EXPECT_EQ(probes[0]["dialog_byte"], 0) << "SA:MP's open sets it to 1";
+        const std::vector<json> prepared = run.Records("samp_chat_prepare");
+        ASSERT_EQ(prepared.size(), 3u) << "one a frame";
+        EXPECT_EQ(prepared[0]["argument"], 0);
+        EXPECT_TRUE(run.Records("samp_chat_draw").empty()) << "SA:MP's own chat is not drawn";
+    }
+
+    // Without SA:MP's chat window a line is still the client's, and is not
+    // passed on to SA:MP. The chat's display mode sets its opacity.
+    TEST(ChatWindowScenario, LinesWithoutSampsChatWindowAndTheDisplayModes)
+    {
+        const SimRun run(json{{"trace_draw", true},
+                              {"steps", {Frames(1), {{"samp_chat_window", false}}, {{"chat", "/pagesize 0"}},
+                                         {{"samp_chat_window", true}}, {{"chat_mode", 1}}, Frames(25)}}});
+        ASSERT_EQ(run.ExitCode(), 0);
+        EXPECT_TRUE(run.Records("samp_chat_line").empty());
+        bool drawn = false;
+        for (const json& text : LastFrameTexts(run))
+        {
+            if (text["text"] == " Введите число от 1 до 20")
+            {
+                drawn = true;
+                // Light mode: 0.45 of full opacity.
+                EXPECT_EQ(text["colour"], "#88AA6273");
+            }
+        }
+        EXPECT_TRUE(drawn);
+
+        const SimRun off(json{{"trace_draw", true},
+                              {"steps", {Frames(1), ServerChat("hidden"), {{"chat_mode", 0}}, Frames(25)}}});
+        ASSERT_EQ(off.ExitCode(), 0);
+        // Mode 0: at no opacity the lines are not drawn at all.
+        EXPECT_FALSE(Drawn(off, "hidden"));
+        EXPECT_EQ(off.Records("present").size(), 26u);
     }
 }
