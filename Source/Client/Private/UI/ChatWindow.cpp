@@ -164,7 +164,7 @@ struct ChatWindowEntry
     // SA:MP's own handler, which the call site called before; kept here so
     // that a message that comes while the chat window is not there still
     // reaches it.
-    static inline std::atomic<GameAddress> samp{0};
+    static inline std::atomic<GameAddress> sampHandler{0};
 
     static bool VLM_THISCALL OnMessage(GameAddress dialog, GameAddress window, std::uint32_t message,
                                        std::uint32_t wParam, std::int32_t lParam)
@@ -175,8 +175,8 @@ struct ChatWindowEntry
             {
                 return true;
             }
-            return host::code::Call<samp::functions::MessageHandler>(samp.load(), dialog, window, message, wParam,
-                                                                     lParam);
+            return host::code::Call<samp::functions::MessageHandler>(sampHandler.load(), dialog, window, message,
+                                                                     wParam, lParam);
         });
     }
 };
@@ -199,7 +199,7 @@ void ChatWindow::Terminate()
     addEntryHook_.Remove();
     keyHandlerHook_.Remove();
     setTextHook_.Remove();
-    if (const GameAddress handler = ChatWindowEntry::samp.load(); handler != 0)
+    if (const GameAddress handler = ChatWindowEntry::sampHandler.load(); handler != 0)
     {
         patch::WriteCall(SAMP::Resolve(samp::sites::kWindowMessageCall).address, handler);
     }
@@ -261,7 +261,7 @@ void ChatWindow::InstallHooks()
     const auto site = SAMP::Resolve(samp::sites::kWindowMessageCall);
     if (const auto target = site.Target())
     {
-        ChatWindowEntry::samp = target->address;
+        ChatWindowEntry::sampHandler = target->address;
         patch::WriteCall(site, &ChatWindowEntry::OnMessage);
     }
 }
@@ -298,8 +298,11 @@ void ChatWindow::AddMessage(std::uint32_t colour, const String& text)
 
 void ChatWindow::OnAddEntry(GameAddress text, GameAddress prefix, std::uint32_t colour)
 {
-    const std::string ansi =
-        (prefix != 0 ? host::memory::ReadText(prefix) : std::string()) + (text != 0 ? host::memory::ReadText(text) : "");
+    std::string ansi = prefix != 0 ? host::memory::ReadText(prefix) : std::string();
+    if (text != 0)
+    {
+        ansi += host::memory::ReadText(text);
+    }
     AddMessage(colour, String(ansi, Encoding::Ansi));
 }
 
@@ -388,8 +391,9 @@ bool ChatWindow::OnWindowMessage(std::uint32_t message, std::uint32_t wParam, st
     }
     if (message == host::wm::kLeftButtonUp)
     {
-        const auto x = static_cast<float>(static_cast<std::int16_t>(lParam & 0xFFFF));
-        const auto y = static_cast<float>(static_cast<std::int16_t>((static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF));
+        const auto position = static_cast<std::uint32_t>(lParam);
+        const auto x = static_cast<float>(static_cast<std::int16_t>(position & 0xFFFF));
+        const auto y = static_cast<float>(static_cast<std::int16_t>(position >> 16));
         if (!Contains(messageArea_, x, y) && !Contains(inputArea_, x, y))
         {
             CloseInput();
@@ -553,8 +557,8 @@ void ChatWindow::MoveOpacity(GameAddress chatWindow, bool open)
         }
     }
     const float reach = kOpacitySpeed * ImGui::GetIO().DeltaTime;
-    opacity_ = std::abs(targetOpacity_ - opacity_) <= reach ? targetOpacity_
-                                                            : opacity_ + std::copysign(reach, targetOpacity_ - opacity_);
+    const float distance = targetOpacity_ - opacity_;
+    opacity_ = std::abs(distance) <= reach ? targetOpacity_ : opacity_ + std::copysign(reach, distance);
 }
 
 void ChatWindow::Draw(GameAddress chatWindow)
@@ -788,7 +792,8 @@ bool ChatWindow::AcceptsCharacter(char16_t character) const
     // ...and no more than SA:MP's line holds. Dear ImGui's own copy of the
     // text is current while a frame types several characters.
     const ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID());
-    const std::string_view text = state != nullptr ? std::string_view(state->TextA.Data, static_cast<std::size_t>(state->TextLen))
-                                                   : std::string_view(input_.data());
+    const std::string_view text = state != nullptr
+                                      ? std::string_view(state->TextA.Data, static_cast<std::size_t>(state->TextLen))
+                                      : std::string_view(input_.data());
     return String(text, Encoding::Utf8).ToString(Encoding::Ansi).size() < kInputAnsiBytes;
 }
