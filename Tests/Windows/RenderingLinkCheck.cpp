@@ -23,6 +23,7 @@ int main()
 {
     Use(&host::d3d9::CreateDeviceProxy);
     Use(&host::d3d9::CreateTextureFromFile);
+    Use(&host::d3d9::CreateSprite);
     Use(&host::d3d9::Release);
     Use(&host::imgui_backends::Init);
     Use(&host::imgui_backends::Shutdown);

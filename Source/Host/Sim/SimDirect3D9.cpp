@@ -5,13 +5,17 @@
 #include "Host/Public/Memory.h"
 #include "Host/Sim/Render/D3D9Codes.h"
 #include "Host/Sim/Render/DeviceMethods.h"
+#include "Host/Sim/Render/FakeDevice.h"
+#include "Host/Sim/Render/FakeSprite.h"
 #include "Host/Sim/Render/FakeTexture.h"
 #include "Host/Sim/Render/PngCodec.h"
 #include "Host/Sim/Render/TextureMethods.h"
 #include "Host/Sim/World/WideText.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -27,6 +31,34 @@ namespace host::d3d9
             GameAddress device = 0;
             ProxyCallbacks callbacks;
         };
+
+        // Every proxy lives for the rest of the process, as its table does.
+        struct Proxies
+        {
+            std::mutex mutex;
+            std::vector<std::unique_ptr<const Proxy>> all;
+            // The device each proxy object wraps.
+            std::map<GameAddress, GameAddress> wrapped;
+        };
+
+        Proxies& AllProxies()
+        {
+            static Proxies proxies;
+            return proxies;
+        }
+
+        // The device behind `device`, through any proxies around it.
+        GameAddress Unwrapped(GameAddress device)
+        {
+            Proxies& proxies = AllProxies();
+            std::lock_guard lock(proxies.mutex);
+            for (auto found = proxies.wrapped.find(device); found != proxies.wrapped.end();
+                 found = proxies.wrapped.find(device))
+            {
+                device = found->second;
+            }
+            return device;
+        }
 
         // The proxy's method in `Slot`: the wrapped device's method of the same
         // slot, called on the device with the same arguments, with the
@@ -90,20 +122,13 @@ namespace host::d3d9
             }
         };
 
-        // D3DLOCKED_RECT
-        struct LockedRect
-        {
-            std::int32_t pitch;
-            GameAddress bits;
-        };
-
         // Fills level 0 of a new texture through its own methods, as D3DX
         // does: bytes B, G, R, A from straight RGBA.
         bool Upload(GameAddress texture, const sim::png::Image& image)
         {
             using Lock = sim::com::TextureMethod<19>;
             using Unlock = sim::com::TextureMethod<20>;
-            const GameAddress locked = memory::Allocate(sizeof(LockedRect), memory::kReadWrite);
+            const GameAddress locked = memory::Allocate(sizeof(d3d9::LockedRect), memory::kReadWrite);
             if (locked == 0)
             {
                 return false;
@@ -111,7 +136,7 @@ namespace host::d3d9
             const bool ok = !Failed(code::CallMethod<Lock::Sig>(texture, 19, 0u, locked, 0u, 0u));
             if (ok)
             {
-                const LockedRect rect = memory::Read<LockedRect>(locked);
+                const d3d9::LockedRect rect = memory::Read<d3d9::LockedRect>(locked);
                 std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 4);
                 for (std::uint32_t y = 0; y < image.height; ++y)
                 {
@@ -138,14 +163,20 @@ namespace host::d3d9
         {
             throw std::invalid_argument("there is no device to take over");
         }
-        // The proxy lives for the rest of the process, as its table does.
-        static std::vector<std::unique_ptr<const Proxy>> proxies;
-        const Proxy* proxy = proxies.emplace_back(new Proxy{device, std::move(callbacks)}).get();
+        Proxies& proxies = AllProxies();
+        const Proxy* proxy = nullptr;
+        {
+            std::lock_guard lock(proxies.mutex);
+            proxy = proxies.all.emplace_back(new Proxy{device, std::move(callbacks)}).get();
+        }
         const auto table = sim::com::MakeTable<Device9>([proxy]<std::uint32_t Slot>(
                                                             std::integral_constant<std::uint32_t, Slot>) {
             return Forwarder<Slot>::Register(proxy);
         });
-        return sim::com::PlaceObject(sim::com::PlaceTable(table), 16);
+        const GameAddress object = sim::com::PlaceObject(sim::com::PlaceTable(table), 16);
+        std::lock_guard lock(proxies.mutex);
+        proxies.wrapped.emplace(object, device);
+        return object;
     }
 
     TextureResult CreateTextureFromFile(GameAddress device, std::u16string_view path)
@@ -188,6 +219,22 @@ namespace host::d3d9
             fake->Rename(file.filename().string());
         }
         return {sim::d3d9_codes::kOk, texture};
+    }
+
+    SpriteResult CreateSprite(GameAddress device)
+    {
+        if (device == 0)
+        {
+            return {sim::d3d9_codes::kInvalidCall, 0};
+        }
+        // The sprite draws into the simulated device behind whatever it is
+        // given, and holds a reference on what it is given, as D3DX does.
+        sim::FakeDevice* target = sim::FakeDevice::At(Unwrapped(device));
+        if (target == nullptr)
+        {
+            return {sim::d3d9_codes::kInvalidCall, 0};
+        }
+        return {sim::d3d9_codes::kOk, sim::FakeSprite::Create(device, *target).Address()};
     }
 
     std::uint32_t Release(GameAddress object)

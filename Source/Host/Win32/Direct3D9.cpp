@@ -4,6 +4,7 @@
 #include "Host/Win32/WideArgument.h"
 
 #include <d3d9.h>
+#include <d3dx9core.h>
 #include <d3dx9tex.h>
 
 #include <cstdint>
@@ -29,22 +30,39 @@ namespace host::d3d9
         using CreateTextureFromFileExW = HRESULT(WINAPI*)(IDirect3DDevice9*, LPCWSTR, UINT, UINT, UINT, DWORD, D3DFORMAT,
                                                           D3DPOOL, DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO*,
                                                           PALETTEENTRY*, IDirect3DTexture9**);
+        using CreateSpriteFunction = HRESULT(WINAPI*)(IDirect3DDevice9*, ID3DXSprite**);
 
         // D3DX comes with the DirectX runtime, not with Windows: it is looked
-        // up when the first texture is made, so that a machine without it
-        // still loads the client and gets a failure it can log.
-        CreateTextureFromFileExW FindCreateTextureFromFileEx()
+        // up when it is first needed, so that a machine without it still
+        // loads the client and gets a failure it can log.
+        HMODULE D3dx()
         {
-            static const CreateTextureFromFileExW function = [] {
-                HMODULE d3dx = LoadLibraryW(L"d3dx9_43.dll");
-                if (d3dx == nullptr)
-                {
-                    return CreateTextureFromFileExW{nullptr};
-                }
-                return reinterpret_cast<CreateTextureFromFileExW>(
-                    reinterpret_cast<void*>(GetProcAddress(d3dx, "D3DXCreateTextureFromFileExW")));
-            }();
-            return function;
+            static const HMODULE module = LoadLibraryW(L"d3dx9_43.dll");
+            return module;
+        }
+
+        template <typename Function>
+        struct D3dxFunction
+        {
+            Function function = nullptr;
+            // Why there is none: the library or the function is missing.
+            HResult missing = 0;
+        };
+
+        template <typename Function>
+        D3dxFunction<Function> FindD3dx(const char* name)
+        {
+            const HMODULE module = D3dx();
+            if (module == nullptr)
+            {
+                return {nullptr, static_cast<HResult>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND))};
+            }
+            const auto function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+            if (function == nullptr)
+            {
+                return {nullptr, static_cast<HResult>(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND))};
+            }
+            return {function, 0};
         }
     }
 
@@ -68,14 +86,14 @@ namespace host::d3d9
         {
             return TextureResult{static_cast<HResult>(D3DERR_INVALIDCALL), 0};
         }
-        const CreateTextureFromFileExW createTexture = FindCreateTextureFromFileEx();
-        if (createTexture == nullptr)
+        static const auto createTexture = FindD3dx<CreateTextureFromFileExW>("D3DXCreateTextureFromFileExW");
+        if (createTexture.function == nullptr)
         {
-            return TextureResult{static_cast<HResult>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)), 0};
+            return TextureResult{createTexture.missing, 0};
         }
         std::wstring storage;
         IDirect3DTexture9* texture = nullptr;
-        const HRESULT result = createTexture(
+        const HRESULT result = createTexture.function(
             Pointer<IDirect3DDevice9>(device), win32::Wide(path, storage), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
             0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
         if (FAILED(result))
@@ -83,6 +101,31 @@ namespace host::d3d9
             return TextureResult{static_cast<HResult>(result), 0};
         }
         return TextureResult{static_cast<HResult>(result), AddressOf(texture)};
+    }
+
+    SpriteResult CreateSprite(GameAddress device)
+    {
+        if (device == 0)
+        {
+            return SpriteResult{static_cast<HResult>(D3DERR_INVALIDCALL), 0};
+        }
+        static const auto createSprite = FindD3dx<CreateSpriteFunction>("D3DXCreateSprite");
+        if (createSprite.function == nullptr)
+        {
+            return SpriteResult{createSprite.missing, 0};
+        }
+        ID3DXSprite* sprite = nullptr;
+        const HRESULT result = createSprite.function(Pointer<IDirect3DDevice9>(device), &sprite);
+        if (FAILED(result))
+        {
+            return SpriteResult{static_cast<HResult>(result), 0};
+        }
+        if (sprite == nullptr)
+        {
+            // Success without a sprite would be used as one.
+            return SpriteResult{static_cast<HResult>(E_POINTER), 0};
+        }
+        return SpriteResult{static_cast<HResult>(result), AddressOf(sprite)};
     }
 
     std::uint32_t Release(GameAddress object)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 // COM objects of the simulated process: an object in game memory whose first
@@ -43,6 +44,16 @@ namespace host::sim::com
             }
         }
         return true;
+    }
+
+    // Whether `Slot`, a MethodSlot the client's seam names, is the method
+    // `name` of the interface's table with the same signature.
+    template <typename Interface, auto Slot>
+    constexpr bool IsSeamSlot(std::string_view name)
+    {
+        using Described = std::remove_cvref_t<decltype(Slot)>;
+        using Listed = Method<Interface, Slot.index>;
+        return std::is_same_v<typename Listed::Sig, typename Described::Sig> && Listed::kName == name;
     }
 
     // Registers `body` as code with the signature of the slot and returns its

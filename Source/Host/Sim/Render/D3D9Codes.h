@@ -21,10 +21,11 @@ namespace host::sim::d3d9_codes
 
     // D3DCLEAR_TARGET
     constexpr std::uint32_t kClearTarget = 0x1;
-    // D3DFMT_A8R8G8B8
-    constexpr std::uint32_t kFormatA8R8G8B8 = 21;
-    // D3DPOOL_MANAGED
-    constexpr std::uint32_t kPoolManaged = 1;
+    // The usage, format and pools the client's seam names.
+    using d3d9::kFormatA8R8G8B8;
+    using d3d9::kPoolDefault;
+    using d3d9::kPoolManaged;
+    using d3d9::kUsageDynamic;
     // D3DRTYPE_SURFACE, D3DRTYPE_TEXTURE
     constexpr std::uint32_t kResourceSurface = 1;
     constexpr std::uint32_t kResourceTexture = 3;

@@ -151,6 +151,7 @@ namespace host::sim::com
                   DeviceMethod<16>::kName == "Reset");
     static_assert(kSameSlot<17, decltype(d3d9::slots::kPresent)> && d3d9::slots::kPresent.index == 17 &&
                   DeviceMethod<17>::kName == "Present");
+    static_assert(IsSeamSlot<Device9, d3d9::slots::kCreateTexture>("CreateTexture"));
     static_assert(kSameSlot<41, decltype(d3d9::slots::kBeginScene)> && d3d9::slots::kBeginScene.index == 41 &&
                   DeviceMethod<41>::kName == "BeginScene");
     static_assert(kSameSlot<42, decltype(d3d9::slots::kEndScene)> && d3d9::slots::kEndScene.index == 42 &&

@@ -3,6 +3,7 @@
 #include "Host/Public/Memory.h"
 #include "Host/Sim/Render/D3D9Codes.h"
 #include "Host/Sim/Render/DeviceMethods.h"
+#include "Host/Sim/Render/FakeSprite.h"
 #include "Host/Sim/Render/FakeTexture.h"
 #include "Host/Sim/Render/Gl.h"
 #include "Host/Sim/Render/GlContext.h"
@@ -11,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace host::sim
 {
@@ -214,6 +217,17 @@ namespace host::sim
         {
             return kInvalidCall;
         }
+        // Objects in video memory must go (or let go of it) before a reset.
+        std::vector<std::string> held = FakeTexture::InDefaultPool(object_);
+        for (std::string& sprite : FakeSprite::HoldingDeviceObjects(*this))
+        {
+            held.push_back(std::move(sprite));
+        }
+        if (!held.empty())
+        {
+            trace::Record({{"type", "reset"}, {"result", ResultText(kInvalidCall)}, {"unreleased", held}});
+            return kInvalidCall;
+        }
         if (refuseResets_)
         {
             trace::Record({{"type", "reset"}, {"result", ResultText(kOutOfMemory)}});
@@ -263,8 +277,8 @@ namespace host::sim
     }
 
     d3d9::HResult FakeDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                            std::uint32_t, std::uint32_t format, std::uint32_t, GameAddress out,
-                                            GameAddress sharedHandle)
+                                            std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                            GameAddress out, GameAddress sharedHandle)
     {
         // One level of A8R8G8B8 is all the simulated device keeps; a request
         // for more levels gets one, as for a texture too small for a chain.
@@ -273,8 +287,16 @@ namespace host::sim
         {
             return kInvalidCall;
         }
+        // Plain or dynamic textures in video memory or managed by the runtime;
+        // Direct3D itself refuses a dynamic texture the runtime manages.
+        const bool usageSimulated = usage == 0 || usage == kUsageDynamic;
+        const bool poolSimulated = pool == kPoolDefault || (pool == kPoolManaged && usage == 0);
+        if (!usageSimulated || !poolSimulated)
+        {
+            return kInvalidCall;
+        }
         static_cast<void>(levels);
-        const FakeTexture& texture = FakeTexture::Create(object_, width, height);
+        const FakeTexture& texture = FakeTexture::Create(object_, width, height, usage, pool);
         memory::Write<GameAddress>(out, texture.Address());
         return kOk;
     }

@@ -12,9 +12,11 @@
 // an off-screen framebuffer the size of the back buffer.
 //
 // Real: AddRef, Release, TestCooperativeLevel, Reset (back-buffer size from
-// the present parameters), Present (reads the frame back), CreateTexture
-// (A8R8G8B8, one level), BeginScene, EndScene and Clear (the colour target).
-// Every other slot throws std::logic_error naming the method.
+// the present parameters; refused while textures in the default pool or
+// sprites not told of the lost device live), Present (reads the frame back),
+// CreateTexture (A8R8G8B8, one level, usage 0 or dynamic, default or managed
+// pool), BeginScene, EndScene and Clear (the colour target). Every other
+// slot throws std::logic_error naming the method.
 namespace host::sim
 {
     class FakeDevice

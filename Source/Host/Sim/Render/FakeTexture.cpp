@@ -2,6 +2,7 @@
 
 #include "Host/Public/Memory.h"
 #include "Host/Sim/Render/D3D9Codes.h"
+#include "Host/Sim/Render/FakeSurface.h"
 #include "Host/Sim/Render/Gl.h"
 #include "Host/Sim/Render/GlContext.h"
 #include "Host/Sim/Render/TextureMethods.h"
@@ -18,36 +19,6 @@ namespace host::sim
     namespace
     {
         using namespace d3d9_codes;
-
-        // D3DSURFACE_DESC
-        struct SurfaceDesc
-        {
-            std::uint32_t format;
-            std::uint32_t type;
-            std::uint32_t usage;
-            std::uint32_t pool;
-            std::uint32_t multiSampleType;
-            std::uint32_t multiSampleQuality;
-            std::uint32_t width;
-            std::uint32_t height;
-        };
-        static_assert(sizeof(SurfaceDesc) == 32);
-
-        // D3DLOCKED_RECT
-        struct LockedRect
-        {
-            std::int32_t pitch;
-            GameAddress bits;
-        };
-
-        // RECT
-        struct Rect
-        {
-            std::int32_t left;
-            std::int32_t top;
-            std::int32_t right;
-            std::int32_t bottom;
-        };
 
         struct Textures
         {
@@ -112,6 +83,13 @@ namespace host::sim
                         return Texture(self).GetLevelDesc(level, desc);
                     });
                 }
+                else if constexpr (Slot == 18)
+                {
+                    return com::RegisterMethod<Texture9, Slot>(
+                        [](GameAddress self, std::uint32_t level, GameAddress out) {
+                            return Texture(self).GetSurfaceLevel(level, out);
+                        });
+                }
                 else if constexpr (Slot == 19)
                 {
                     return com::RegisterMethod<Texture9, Slot>([](GameAddress self, std::uint32_t level,
@@ -132,9 +110,10 @@ namespace host::sim
         }
     };
 
-    FakeTexture& FakeTexture::Create(GameAddress device, std::uint32_t width, std::uint32_t height)
+    FakeTexture& FakeTexture::Create(GameAddress device, std::uint32_t width, std::uint32_t height,
+                                     std::uint32_t usage, std::uint32_t pool)
     {
-        std::unique_ptr<FakeTexture> texture(new FakeTexture(device, width, height));
+        std::unique_ptr<FakeTexture> texture(new FakeTexture(device, width, height, usage, pool));
         FakeTexture& created = *texture;
         Textures& textures = All();
         std::lock_guard lock(textures.mutex);
@@ -165,8 +144,24 @@ namespace host::sim
         return nullptr;
     }
 
-    FakeTexture::FakeTexture(GameAddress device, std::uint32_t width, std::uint32_t height)
-        : device_(device), width_(width), height_(height)
+    std::vector<std::string> FakeTexture::InDefaultPool(GameAddress device)
+    {
+        Textures& textures = All();
+        std::lock_guard lock(textures.mutex);
+        std::vector<std::string> names;
+        for (const auto& [address, texture] : textures.live)
+        {
+            if (texture->device_ == device && texture->pool_ == kPoolDefault)
+            {
+                names.push_back(texture->name_);
+            }
+        }
+        return names;
+    }
+
+    FakeTexture::FakeTexture(GameAddress device, std::uint32_t width, std::uint32_t height, std::uint32_t usage,
+                             std::uint32_t pool)
+        : device_(device), width_(width), height_(height), usage_(usage), pool_(pool)
     {
         GlContext::Current();
         {
@@ -247,13 +242,35 @@ namespace host::sim
         {
             return kInvalidCall;
         }
-        memory::Write(desc, SurfaceDesc{kFormatA8R8G8B8, kResourceSurface, 0, kPoolManaged, 0, 0, width_, height_});
+        memory::Write(desc,
+                      d3d9::SurfaceDesc{kFormatA8R8G8B8, kResourceSurface, usage_, pool_, 0, 0, width_, height_});
+        return kOk;
+    }
+
+    d3d9::HResult FakeTexture::GetSurfaceLevel(std::uint32_t level, GameAddress out)
+    {
+        if (level != 0 || out == 0)
+        {
+            return kInvalidCall;
+        }
+        if (surface_ == nullptr)
+        {
+            surface_ = &FakeSurface::Create(*this);
+        }
+        else
+        {
+            surface_->AddRef();
+        }
+        memory::Write<GameAddress>(out, surface_->Address());
         return kOk;
     }
 
     d3d9::HResult FakeTexture::LockRect(std::uint32_t level, GameAddress lockedRect, GameAddress rect)
     {
-        if (level != 0 || lockedRect == 0 || locked_)
+        // Video memory is not for the CPU unless the texture says it is
+        // rewritten often.
+        const bool lockable = pool_ != kPoolDefault || (usage_ & kUsageDynamic) != 0;
+        if (level != 0 || lockedRect == 0 || locked_ || !lockable)
         {
             return kInvalidCall;
         }
@@ -261,7 +278,7 @@ namespace host::sim
         GameAddress bits = pixels_;
         if (rect != 0)
         {
-            const Rect area = memory::Read<Rect>(rect);
+            const d3d9::Rect area = memory::Read<d3d9::Rect>(rect);
             if (area.left < 0 || area.top < 0 || area.left >= area.right || area.top >= area.bottom ||
                 static_cast<std::uint32_t>(area.right) > width_ || static_cast<std::uint32_t>(area.bottom) > height_)
             {
@@ -269,7 +286,7 @@ namespace host::sim
             }
             bits += static_cast<GameAddress>(area.top * pitch + area.left * 4);
         }
-        memory::Write(lockedRect, LockedRect{pitch, bits});
+        memory::Write(lockedRect, d3d9::LockedRect{pitch, bits});
         locked_ = true;
         return kOk;
     }

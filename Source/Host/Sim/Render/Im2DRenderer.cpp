@@ -104,7 +104,7 @@ void main()
     }
 
     void Im2DRenderer::DrawFan(std::span<const game::RwIm2DVertex> vertices, std::uint32_t texture, bool wrap,
-                               std::uint32_t width, std::uint32_t height)
+                               std::uint32_t width, std::uint32_t height, Blending blending)
     {
         if (vertices.size() < 3)
         {
@@ -126,9 +126,16 @@ void main()
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (blending == Blending::Alpha)
+        {
+            glEnable(GL_BLEND);
+            glBlendEquation(GL_FUNC_ADD);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        else
+        {
+            glDisable(GL_BLEND);
+        }
 
         glBindVertexArray(vertexArray_);
         glBindBuffer(GL_ARRAY_BUFFER, buffer_);

@@ -43,4 +43,5 @@ namespace host::sim::com
 
     static_assert(Methods<Texture9>::kCount == 22);
     static_assert(TextureMethod<17>::kName == "GetLevelDesc" && TextureMethod<19>::kName == "LockRect");
+    static_assert(IsSeamSlot<Texture9, d3d9::slots::texture::kGetSurfaceLevel>("GetSurfaceLevel"));
 }

@@ -207,7 +207,7 @@ namespace host::sim
         }
         device_->BindBackBuffer();
         Im2DRenderer::Instance().DrawFan(fan, texture, textureAddress_ == kTextureAddressWrap, device_->Width(),
-                                         device_->Height());
+                                         device_->Height(), Im2DRenderer::Blending::Alpha);
         return 1;
     }
 
