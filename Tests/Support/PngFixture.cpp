@@ -98,7 +98,12 @@ namespace png_fixture
         out.insert(out.end(), type.begin(), type.end());
         out.insert(out.end(), data.begin(), data.end());
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), static_cast<uInt>(type.size()));
-        crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+        // zlib's crc32 takes a null buffer as a request for the initial
+        // value and returns 0, and an empty vector's data() may be null.
+        if (!data.empty())
+        {
+            crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+        }
         Append32(out, static_cast<std::uint32_t>(crc));
         return out;
     }

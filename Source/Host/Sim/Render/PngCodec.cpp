@@ -1,183 +1,23 @@
 #include "Host/Sim/Render/PngCodec.h"
 
+#include "Host/DevTools/PngDecoder.h"
+#include "Host/Linux/LibPngErrors.h"
+
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
 
-// libpng reports errors by calling back and never returning: the callbacks
-// below write the message into the state and jump back to the setjmp of the
-// one function that drives libpng. No C++ object with a destructor is alive in
-// the frames a jump leaves, and everything that outlives it (the pixels, the
-// row pointers, the structures) is owned by the caller's frame.
+// Reading is the browser back end's PNG decoder with this process's size
+// limit; writing drives libpng here (see Host/Linux/LibPngErrors.h for how its
+// errors come back).
 namespace host::sim::png
 {
     namespace
     {
-        constexpr std::size_t kSignatureSize = 8;
-        constexpr std::size_t kChunkHeaderSize = 8;
-        constexpr std::size_t kHeaderDataSize = 13;
-
-        struct CodecState
-        {
-            char message[256] = {};
-        };
-
-        void SetMessage(CodecState& state, const char* text)
-        {
-            std::snprintf(state.message, sizeof(state.message), "%s", text != nullptr ? text : "unknown error");
-        }
-
-        [[noreturn]] void OnError(png_structp png, png_const_charp text)
-        {
-            auto* state = static_cast<CodecState*>(png_get_error_ptr(png));
-            // A message set before the jump (a short read) says more than
-            // libpng's own.
-            if (state->message[0] == '\0')
-            {
-                SetMessage(*state, text);
-            }
-            png_longjmp(png, 1);
-        }
-
-        void OnWarning(png_structp, png_const_charp)
-        {
-            // Warnings (a damaged ancillary chunk, say) do not stop the read.
-        }
-
-        std::uint32_t BigEndian32(const std::uint8_t* bytes)
-        {
-            return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-                   std::uint32_t{bytes[3]};
-        }
-
-        // ---- reading ----------------------------------------------------
-
-        struct ReadState : CodecState
-        {
-            const std::uint8_t* data = nullptr;
-            std::size_t size = 0;
-            std::size_t offset = 0;
-            Image image;
-            std::vector<png_bytep> rows;
-        };
-
-        void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
-        {
-            auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
-            if (count > state->size - state->offset)
-            {
-                SetMessage(*state, "the PNG data is truncated");
-                png_error(png, "truncated");
-            }
-            std::memcpy(out, state->data + state->offset, count);
-            state->offset += count;
-        }
-
-        // The picture's size from its header, checked before libpng reads a
-        // byte: a header that claims a huge picture is refused without any
-        // memory given to it. A first chunk that is not a header is left to
-        // libpng to refuse.
-        bool HeaderWithinLimit(const std::vector<std::uint8_t>& bytes, std::string* error)
-        {
-            if (bytes.size() < kSignatureSize + kChunkHeaderSize + kHeaderDataSize)
-            {
-                return true;
-            }
-            const std::uint8_t* chunk = bytes.data() + kSignatureSize;
-            if (BigEndian32(chunk) != kHeaderDataSize || std::memcmp(chunk + 4, "IHDR", 4) != 0)
-            {
-                return true;
-            }
-            const std::uint32_t width = BigEndian32(chunk + kChunkHeaderSize);
-            const std::uint32_t height = BigEndian32(chunk + kChunkHeaderSize + 4);
-            if (width <= kMaxSide && height <= kMaxSide)
-            {
-                return true;
-            }
-            if (error != nullptr)
-            {
-                *error = "the PNG picture is " + std::to_string(width) + "x" + std::to_string(height) +
-                         " pixels, larger than " + std::to_string(kMaxSide) + " on a side";
-            }
-            return false;
-        }
-
-        // Everything that can jump back is in here. Returns false, with the
-        // state's message set, when libpng refused the data.
-        bool ReadInto(png_structp png, png_infop info, ReadState& state)
-        {
-            if (setjmp(png_jmpbuf(png)) != 0)
-            {
-                return false;
-            }
-            png_set_read_fn(png, &state, ReadFromMemory);
-            // Second guard on the size, should the header check above be
-            // passed by a header libpng reads differently.
-            png_set_user_limits(png, kMaxSide, kMaxSide);
-            png_read_info(png, info);
-
-            const png_uint_32 width = png_get_image_width(png, info);
-            const png_uint_32 height = png_get_image_height(png, info);
-            const int colourType = png_get_color_type(png, info);
-            const int bitDepth = png_get_bit_depth(png, info);
-            const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-
-            // Every colour type and depth to 8-bit R, G, B, A.
-            if (colourType == PNG_COLOR_TYPE_PALETTE)
-            {
-                png_set_palette_to_rgb(png);
-            }
-            if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
-            {
-                png_set_expand_gray_1_2_4_to_8(png);
-            }
-            if (hasTransparency)
-            {
-                png_set_tRNS_to_alpha(png);
-            }
-            if (bitDepth == 16)
-            {
-                png_set_scale_16(png);
-            }
-            if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-            {
-                png_set_gray_to_rgb(png);
-            }
-            if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTransparency)
-            {
-                png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-            }
-            png_set_interlace_handling(png);
-            png_read_update_info(png, info);
-
-            const std::size_t stride = std::size_t{width} * 4;
-            if (png_get_rowbytes(png, info) != stride || png_get_bit_depth(png, info) != 8)
-            {
-                SetMessage(state, "the PNG picture cannot be converted to 8-bit RGBA");
-                return false;
-            }
-
-            state.image.width = width;
-            state.image.height = height;
-            state.image.rgba.resize(stride * height);
-            state.rows.resize(height);
-            for (png_uint_32 row = 0; row < height; ++row)
-            {
-                state.rows[row] = state.image.rgba.data() + stride * row;
-            }
-            png_read_image(png, state.rows.data());
-            png_read_end(png, nullptr);
-            return true;
-        }
-
-        // ---- writing ----------------------------------------------------
-
-        struct WriteState : CodecState
+        struct WriteState : libpng::ErrorState
         {
             std::vector<std::uint8_t> bytes;
             std::vector<png_bytep> rows;
@@ -200,7 +40,7 @@ namespace host::sim::png
             }
             if (state->outOfMemory)
             {
-                SetMessage(*state, "out of memory");
+                libpng::SetMessage(*state, "out of memory");
                 png_error(png, "out of memory");
             }
         }
@@ -235,44 +75,16 @@ namespace host::sim::png
 
     std::optional<Image> Decode(const std::vector<std::uint8_t>& bytes, std::string* error)
     {
-        if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0)
-        {
-            SetError(error, "not a PNG file");
-            return std::nullopt;
-        }
-        if (!HeaderWithinLimit(bytes, error))
-        {
-            return std::nullopt;
-        }
-
-        ReadState state;
-        state.data = bytes.data();
-        state.size = bytes.size();
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-        png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-        if (info == nullptr)
-        {
-            png_destroy_read_struct(&png, nullptr, nullptr);
-            SetError(error, "out of memory");
-            return std::nullopt;
-        }
-
-        bool read = false;
         try
         {
-            read = ReadInto(png, info, state);
+            devtools::DecodedImage decoded = devtools::DecodePng(bytes, kMaxSide, kMaxSide);
+            return Image{decoded.width, decoded.height, std::move(decoded.rgba)};
         }
-        catch (const std::bad_alloc&)
+        catch (const devtools::FrameError& refused)
         {
-            SetMessage(state, "out of memory");
-        }
-        png_destroy_read_struct(&png, &info, nullptr);
-        if (!read)
-        {
-            SetError(error, std::string("cannot read the PNG data: ") + state.message);
+            SetError(error, refused.what());
             return std::nullopt;
         }
-        return std::move(state.image);
     }
 
     std::optional<Image> Read(const std::filesystem::path& file, std::string* error)
@@ -326,7 +138,8 @@ namespace host::sim::png
             // libpng takes rows as writable pointers but only reads them.
             state.rows[row] = const_cast<png_bytep>(image.rgba.data() + stride * row);
         }
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<libpng::ErrorState*>(&state),
+                                                  libpng::OnError, libpng::OnWarning);
         png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
         if (info == nullptr)
         {
