@@ -6,13 +6,16 @@ namespace
 {
     using nlohmann::json;
 
-    // Events in delivery order, as the trace recorded them.
+    // Events in delivery order, as the trace recorded them. The browser
+    // engine's readiness arrives on its own thread whenever the engine is up,
+    // so it has no place in the game thread's order.
     std::vector<std::string> Events(const SimRun& run)
     {
         std::vector<std::string> events;
         for (const json& record : run.Result().trace)
         {
-            if (record["type"] == "event" && record["event"] != "struct events::game::winmain")
+            if (record["type"] == "event" && record["event"] != "struct events::game::winmain" &&
+                record["event"] != "struct events::cef::ready")
             {
                 events.push_back(record["event"]);
             }

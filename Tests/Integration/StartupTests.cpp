@@ -49,6 +49,8 @@ namespace
             "Initializing singleton of type class SampfuncsCompat",
             "Initializing singleton of type class ChatCommands",
             "Initializing singleton of type class Hotkeys",
+            "Initializing singleton of type class LibCEF",
+            "Loading libcef.dll...",
             "Initializing singleton of type class UserInterface",
             "Initializing singleton of type class CEFUI",
             "Initializing singleton of type class ChatWindow",
@@ -60,6 +62,9 @@ namespace
             "Initializing singleton of type class GameWindow",
             "Initializing game window...",
             "Game window initialized",
+            "Initializing singleton of type class CEF",
+            "Initializing CEF...",
+            "CEF initialized",
             fmt::format("Game's D3D9 Device: {:#010x}", device),
             fmt::format("Device replaced to proxy: {:#010x}", proxy),
             "ImGui initialized",
@@ -73,6 +78,8 @@ namespace
             "Terminating singleton class Nametags",
             "Terminating singleton class ChatWindow",
             "Terminating singleton class CEFUI",
+            "Terminating singleton class CEF",
+            "Terminating singleton class LibCEF",
             "Terminating singleton class Hotkeys",
             "Terminating singleton class ChatCommands",
             "Terminating singleton class SampfuncsCompat",
@@ -85,7 +92,16 @@ namespace
             "Terminating singleton class EventsManager",
             "Terminating singleton class CrashHandler",
         };
-        EXPECT_EQ(run.LogTexts(), expected);
+        // The engine's lines come from its own thread whenever it is up.
+        std::vector<std::string> gameThreadLines;
+        for (const std::string& line : run.LogTexts())
+        {
+            if (line != "CEF is ready" && line.rfind("Browser engine ", 0) != 0)
+            {
+                gameThreadLines.push_back(line);
+            }
+        }
+        EXPECT_EQ(gameThreadLines, expected);
         ASSERT_EQ(run.Records("frames").size(), 1u);
         EXPECT_EQ(run.Records("frames")[0]["total"], 4);
         EXPECT_EQ(run.Records("key_container_deleted").size(), 1u);

@@ -20,6 +20,14 @@ SimRun::SimRun(const nlohmann::json& scenario, const host::sim::ClientGlue& glue
     result_ = host::sim::Run(host::sim::ParseScenario(scenario), options, glue);
 }
 
+SimRun::SimRun(const nlohmann::json& scenario, const std::string& runFolderName) : dir_(std::make_unique<TempDir>())
+{
+    host::sim::RunOptions options;
+    options.runDir = dir_->Path() / std::filesystem::u8path(runFolderName);
+    options.echoConsole = false;
+    result_ = host::sim::Run(host::sim::ParseScenario(scenario), options, host::sim::MakeClientGlue());
+}
+
 int SimRun::ExitCode() const
 {
     return result_.exitCode.value_or(-1);

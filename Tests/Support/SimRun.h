@@ -19,6 +19,9 @@ public:
     // The same with other hand-overs between the simulated process and the
     // system, for a test that stands in for a part of the system.
     SimRun(const nlohmann::json& scenario, const host::sim::ClientGlue& glue);
+    // The same in a run folder of that name (UTF-8, folders allowed) inside
+    // the temporary folder.
+    SimRun(const nlohmann::json& scenario, const std::string& runFolderName);
 
     const host::sim::RunResult& Result() const noexcept
     {

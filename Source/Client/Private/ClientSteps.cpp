@@ -1,6 +1,8 @@
 // The order in which the client brings its subsystems up and down.
 #include "Client/Private/Client.h"
 
+#include "Client/Private/CEF/CEF.h"
+#include "Client/Private/CEF/Lib/LibCEF.h"
 #include "Client/Private/ChatCommands.h"
 #include "Client/Private/Crashes/CrashHandler.h"
 #include "Client/Private/Events/EventsManager.h"
@@ -63,6 +65,7 @@ const std::vector<Client::InitializeStep>& Client::InitializeSteps()
         {"SampfuncsCompat", &InitializeSingleton<SampfuncsCompat>, true},
         {"ChatCommands", &InitializeSingleton<ChatCommands>, true},
         {"Hotkeys", &InitializeSingleton<Hotkeys>, true},
+        {"LibCEF", &InitializeSingleton<LibCEF>, true},
         {"UserInterface", &InitializeSingleton<UserInterface>, true},
         {"LoadingScreen", &InitializeSingleton<LoadingScreen>, true},
         {"QuitCommand", &RegisterQuitCommand, false},
@@ -78,6 +81,8 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
     static const std::vector<TerminateStep> steps = {
         {"LoadingScreen", &TerminateSingleton<LoadingScreen>},
         {"UserInterface", &TerminateSingleton<UserInterface>},
+        {"CEF", &TerminateSingleton<CEF>},
+        {"LibCEF", &TerminateSingleton<LibCEF>},
         {"Hotkeys", &TerminateSingleton<Hotkeys>},
         {"ChatCommands", &TerminateSingleton<ChatCommands>},
         {"SampfuncsCompat", &TerminateSingleton<SampfuncsCompat>},

@@ -1,5 +1,6 @@
 #include "Client/Private/GameWindow.h"
 
+#include "Client/Private/CEF/CEF.h"
 #include "Client/Private/Client.h"
 #include "Client/Private/Game/SA/SA.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
@@ -13,6 +14,7 @@ void GameWindow::Initialize(GameAddress)
 {
     LOG_DEBUG("Initializing game window...");
     LOG_INFO("Game window initialized");
+    Singleton<CEF>::Initialize();
 
     windowProcedureHook_.SetTarget(SAMP::Resolve(samp::functions::kWindowProcedure));
     windowProcedureHook_.SetHandler([this](WindowProcedureHook::Original original, GameAddress window,
@@ -55,6 +57,13 @@ std::int32_t GameWindow::OnWindowMessage(WindowProcedureHook::Original original,
         result != 0)
     {
         return result;
+    }
+    if (Singleton<CEF>::IsInitialized())
+    {
+        if (const auto [handled, result] = Singleton<CEF>::Get().OnWindowMessage(message, wParam, lParam); handled)
+        {
+            return result;
+        }
     }
     return original(window, message, wParam, lParam);
 }

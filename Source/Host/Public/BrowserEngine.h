@@ -40,7 +40,7 @@ namespace host::browser
     // (GetCurrentDirectoryW, SetCurrentDirectoryW). The simulated process
     // keeps its own, so the host program's working directory never changes.
     std::filesystem::path CurrentDirectory();
-    bool SetCurrentDirectory(const std::filesystem::path& folder);
+    bool ChangeCurrentDirectory(const std::filesystem::path& folder);
 
     // cef_state_t.
     enum class State : std::int32_t
@@ -108,9 +108,11 @@ namespace host::browser
         virtual void OnContextInitialized() = 0;
     };
 
-    // cef_window_info_t as far as a windowless browser uses it.
+    // cef_window_info_t as far as a windowless browser uses it. The window
+    // name names the browser in the engine's own diagnostics.
     struct WindowInfo
     {
+        std::string windowName;
         GameAddress parentWindow = 0;
         bool windowlessRenderingEnabled = false;
         std::int32_t runtimeStyle = 0;
@@ -245,8 +247,8 @@ namespace host::browser
     };
 
     // What the engine asks and tells about one browser. Every call arrives on
-    // an engine thread; an exception out of one is caught and logged by the
-    // engine's side.
+    // an engine thread, inside host::boundary::Enter: an exception out of one
+    // is a crash.
     class Client
     {
     public:

@@ -27,6 +27,9 @@ namespace host::system
     // timeGetTime: milliseconds on the multimedia timer.
     std::uint32_t TimeGetTime();
 
+    // GetTickCount: milliseconds since the system started.
+    std::uint32_t TickCount();
+
     bool IsDebuggerPresent();
 
     // Gives the rest of the time slice to another thread.

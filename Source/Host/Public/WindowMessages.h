@@ -15,6 +15,7 @@ namespace host::wm
     constexpr std::uint32_t kChar = 0x0102;
     constexpr std::uint32_t kSysKeyDown = 0x0104;
     constexpr std::uint32_t kSysKeyUp = 0x0105;
+    constexpr std::uint32_t kSysChar = 0x0106;
     constexpr std::uint32_t kMouseMove = 0x0200;
     constexpr std::uint32_t kLeftButtonDown = 0x0201;
     constexpr std::uint32_t kLeftButtonUp = 0x0202;
@@ -40,11 +41,16 @@ namespace host::vk
     constexpr std::uint32_t kMiddleButton = 0x04;
     constexpr std::uint32_t kShift = 0x10;
     constexpr std::uint32_t kControl = 0x11;
+    constexpr std::uint32_t kMenu = 0x12; // Alt
+    constexpr std::uint32_t kCapital = 0x14; // caps lock
     constexpr std::uint32_t kPageUp = 0x21;   // VK_PRIOR
     constexpr std::uint32_t kPageDown = 0x22; // VK_NEXT
     constexpr std::uint32_t kT = 0x54;
     constexpr std::uint32_t kF4 = 0x73;
     constexpr std::uint32_t kF6 = 0x75;
+    constexpr std::uint32_t kNumLock = 0x90;
+    constexpr std::uint32_t kLeftShift = 0xA0;
+    constexpr std::uint32_t kRightShift = 0xA1;
 }
 
 // The MK_ flags of a mouse message's wParam: the buttons and modifier keys

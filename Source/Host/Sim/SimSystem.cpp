@@ -27,6 +27,12 @@ namespace host::system
         return sim::Process::Current().NowMs();
     }
 
+    std::uint32_t TickCount()
+    {
+        // The simulated process has one clock.
+        return sim::Process::Current().NowMs();
+    }
+
     bool IsDebuggerPresent()
     {
         return sim::Process::Current().DebuggerPresent();
@@ -159,6 +165,7 @@ std::u16string host::system::MessageText(std::uint32_t code)
         {0x8007000E, u"Not enough memory resources are available to complete this operation."},
         {0x80070057, u"The parameter is incorrect."},
         {0x80070002, u"The system cannot find the file specified."},
+        {126, u"The specified module could not be found."},
     };
     for (const Known& known : kKnown)
     {

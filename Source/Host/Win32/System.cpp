@@ -39,6 +39,11 @@ namespace host::system
         return timeGetTime();
     }
 
+    std::uint32_t TickCount()
+    {
+        return GetTickCount();
+    }
+
     bool IsDebuggerPresent()
     {
         return ::IsDebuggerPresent() != FALSE;

@@ -7,6 +7,7 @@
 #include "Host/Public/Memory.h"
 #include "Host/Public/System.h"
 #include "Shared/Public/GameAddressFormat.h"
+#include "Client/Private/Rendering/HResultCheck.h"
 #include "Shared/Public/Logger.h"
 #include "Shared/Public/String.h"
 
@@ -150,10 +151,8 @@ GameAddress RenderingManager::CreateTextureFromFile(std::u16string_view path) co
 {
     LOG_TRACE("Creating texture from file {:?}", String(path).ToString(Encoding::Utf8));
     const host::d3d9::TextureResult created = host::d3d9::CreateTextureFromFile(device_.load(), path);
-    if (host::d3d9::Failed(created.result))
+    if (!CheckHResult(created.result))
     {
-        LOG_ERROR("HRESULT Failed (0x{:08X}): {}", static_cast<std::uint32_t>(created.result),
-                  SystemMessage(created.result));
         return 0;
     }
     return created.texture;

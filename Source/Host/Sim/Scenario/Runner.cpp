@@ -1,5 +1,7 @@
 #include "Host/Sim/Scenario/Runner.h"
 
+#include "Host/Sim/Browser/EngineTrace.h"
+
 #include "Host/Public/Code.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
@@ -34,6 +36,16 @@ namespace host::sim
             fs::path documents;
         };
 
+        // The engine folder as the client's installer leaves it: the engine's
+        // sub-process program under the name the client gives it. The
+        // engine program itself is the system's Chromium.
+        void InstallBrowserEngine(const fs::path& game)
+        {
+            const fs::path folder = game / "VELMORA" / "bin" / "CEF";
+            fs::create_directories(folder);
+            fs::copy_file(VELMORA_UIHOST_PATH, folder / "uihost.exe", fs::copy_options::overwrite_existing);
+        }
+
         Folders PrepareRunFolder(const Scenario& scenario, const RunOptions& options)
         {
             Folders folders{options.runDir / "game", options.runDir / "user" / "AppData" / "Local",
@@ -55,6 +67,11 @@ namespace host::sim
                 {
                     fs::copy(entry.path(), folders.game / entry.path().filename(), fs::copy_options::recursive);
                 }
+            }
+
+            if (scenario.browserEngine)
+            {
+                InstallBrowserEngine(folders.game);
             }
 
             for (const FileSetup& file : scenario.files)
@@ -89,6 +106,7 @@ namespace host::sim
             try
             {
                 trace::Open(traceFile);
+                StartEngineTrace();
                 ProcessConfig config;
                 config.gameDir = folders.game;
                 config.localAppData = folders.localAppData;

@@ -247,6 +247,7 @@ namespace host::sim
         scenario.traceEvents = document.value("trace_events", false);
         scenario.hasSetThreadDescription = document.value("set_thread_description", true);
         scenario.uiPage = document.value("ui_page", false);
+        scenario.browserEngine = document.value("browser_engine", true);
         if (document.contains("local_time"))
         {
             scenario.localTime = ParseLocalTime(document["local_time"]);

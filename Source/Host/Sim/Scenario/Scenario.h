@@ -48,6 +48,8 @@ namespace host::sim
         // Give the system a main UI page that records its calls, standing in
         // for the web interface.
         bool uiPage = false;
+        // The game folder gets the browser engine's folder with uihost in it.
+        bool browserEngine = true;
         // "local_time": the local calendar time the process starts at.
         std::optional<std::tm> localTime;
         // "screen", "background", "renderware_fails", "trace_draw".

@@ -1,5 +1,6 @@
 #include "Host/Sim/World/Process.h"
 
+#include "Host/Sim/Browser/EngineTrace.h"
 #include "Host/Sim/Scenario/Trace.h"
 
 #include <cstdio>
@@ -44,6 +45,10 @@ namespace host::sim
 
     void Process::Exit(std::uint32_t code, bool notify)
     {
+        // Windows ends every other thread of the process before the DLLs
+        // hear of the exit, and the engine's processes with the game's (they
+        // run in its job): the engine and its threads end first here too.
+        EndBrowserEngine();
         if (notify && !detaching_ && dll_.processDetach)
         {
             detaching_ = true;
@@ -91,6 +96,11 @@ namespace host::sim
         std::lock_guard lock(keysMutex_);
         if (down)
         {
+            const bool toggle = virtualKey == 0x14 || virtualKey == 0x90 || virtualKey == 0x91;
+            if (toggle && !keysDown_.contains(virtualKey) && !keysToggled_.erase(virtualKey))
+            {
+                keysToggled_.insert(virtualKey);
+            }
             keysDown_.insert(virtualKey);
         }
         else
@@ -103,5 +113,11 @@ namespace host::sim
     {
         std::lock_guard lock(keysMutex_);
         return keysDown_.contains(virtualKey);
+    }
+
+    bool Process::IsKeyToggled(std::uint32_t virtualKey) const
+    {
+        std::lock_guard lock(keysMutex_);
+        return keysToggled_.contains(virtualKey);
     }
 }

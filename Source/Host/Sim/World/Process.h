@@ -103,8 +103,11 @@ namespace host::sim
 
         bool DebuggerPresent() const noexcept;
 
+        // A press of a toggle key (caps lock, num lock, scroll lock) turns
+        // its toggle over, as on Windows.
         void SetKeyDown(std::uint32_t virtualKey, bool down);
         bool IsKeyDown(std::uint32_t virtualKey) const;
+        bool IsKeyToggled(std::uint32_t virtualKey) const;
 
         // The player's keyboard layout; any thread may read it.
         std::uint32_t KeyboardLayout() const noexcept
@@ -126,6 +129,7 @@ namespace host::sim
         std::atomic<std::uint32_t> keyboardLayout_ = kUsEnglishKeyboardLayout;
         bool detaching_ = false;
         std::set<std::uint32_t> keysDown_;
+        std::set<std::uint32_t> keysToggled_;
         mutable std::mutex keysMutex_;
     };
 }

@@ -14,7 +14,7 @@ namespace host::sim
             std::vector<StepRow> rows;
             for (std::vector<StepRow> (*area)() :
                  {&GameStepRows, &RenderStepRows, &SampStepRows, &SampChatStepRows, &ServerStepRows, &InputStepRows,
-                  &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows})
+                  &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows, &BrowserStepRows})
             {
                 for (StepRow& row : area())
                 {

@@ -78,6 +78,7 @@ namespace host::sim
     std::vector<StepRow> SampChatStepRows();
     std::vector<StepRow> ServerStepRows();
     std::vector<StepRow> InputStepRows();
+    std::vector<StepRow> BrowserStepRows();
     std::vector<StepRow> TaskStepRows();
     std::vector<StepRow> ProcessStepRows();
     std::vector<StepRow> MemoryStepRows();

@@ -1,0 +1,304 @@
+// Steps of the browser engine: pages that run their own script, waiting for
+// paints, and the client's browsers driven from a scenario.
+#include "Host/DevTools/DevToolsEngine.h"
+#include "Host/DevTools/EngineObserver.h"
+#include "Host/Sim/Browser/EngineTrace.h"
+#include "Host/Public/GameDescriptors.h"
+#include "Host/Sim/Scenario/Runner.h"
+#include "Host/Sim/Scenario/Steps/StepRow.h"
+#include "Host/Sim/Scenario/Steps/StepValues.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/FakeGame.h"
+#include "Host/Sim/World/Process.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace host::sim
+{
+    namespace
+    {
+        constexpr std::int64_t kLongestWaitMs = 600'000;
+        // How long without a new paint a page counts as settled.
+        constexpr std::chrono::milliseconds kSettleTime{150};
+
+        struct PageScript
+        {
+            std::string browser;
+            std::string code;
+        };
+
+        struct PaintWait
+        {
+            std::string browser;
+            std::chrono::milliseconds timeout{0};
+        };
+
+        PageScript CheckPageScript(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"browser", "code"}, step);
+            step_values::OnlyFields(object, {"browser", "code"}, step);
+            return {step_values::Text(object["browser"], step), step_values::Text(object["code"], step)};
+        }
+
+        void RunPageScript(const PageScript& script, const StepContext&)
+        {
+            if (!devtools::EvaluateInPage(script.browser, script.code))
+            {
+                trace::Record({{"type", "page_eval"}, {"error", fmt::format("no browser {:?}", script.browser)}});
+            }
+        }
+
+        void DrawFrame();
+
+        PaintWait CheckPaintWait(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"browser"}, step);
+            step_values::OnlyFields(object, {"browser", "timeout_ms"}, step);
+            PaintWait wait{step_values::Text(object["browser"], step), std::chrono::milliseconds(10'000)};
+            if (object.contains("timeout_ms"))
+            {
+                wait.timeout = std::chrono::milliseconds(step_values::Whole(
+                    object["timeout_ms"], 0, kLongestWaitMs, step, fmt::format("milliseconds up to {}", kLongestWaitMs)));
+            }
+            return wait;
+        }
+
+        // The paints each browser had when a wait for it last ended.
+        std::map<std::string, std::uint64_t>& PaintsSeen()
+        {
+            static std::map<std::string, std::uint64_t> seen;
+            return seen;
+        }
+
+        void RunPaintWait(const PaintWait& wait, const StepContext&)
+        {
+            using Clock = std::chrono::steady_clock;
+            std::uint64_t& seen = PaintsSeen()[wait.browser];
+            const auto deadline = Clock::now() + wait.timeout;
+            std::uint64_t frames = 0;
+            std::uint64_t paints = devtools::PaintsTaken(wait.browser);
+            auto lastPaint = Clock::now();
+            // The game copies paints while it draws its frames: it draws them
+            // until a new paint was taken and the page has settled (no newer
+            // paint for a while), so that what follows sees the page as it
+            // stays.
+            for (;;)
+            {
+                DrawFrame();
+                ++frames;
+                const std::uint64_t now = devtools::PaintsTaken(wait.browser);
+                if (now != paints)
+                {
+                    paints = now;
+                    lastPaint = Clock::now();
+                }
+                const bool painted = paints > seen;
+                const bool settled = painted && Clock::now() - lastPaint >= kSettleTime;
+                if (settled || Clock::now() >= deadline)
+                {
+                    nlohmann::ordered_json record{
+                        {"type", "wait_paint"}, {"browser", wait.browser}, {"paints", paints}, {"frames", frames}};
+                    if (!painted)
+                    {
+                        record["error"] = fmt::format("no paint in {} ms", wait.timeout.count());
+                    }
+                    else if (!settled)
+                    {
+                        record["settled"] = false;
+                    }
+                    seen = paints;
+                    trace::Record(record);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+
+        nlohmann::json CheckBrowserFlag(const nlohmann::json& value, std::string_view step, const char* flag);
+
+        struct EventWait
+        {
+            std::string browser;
+            std::string event;
+            std::chrono::milliseconds timeout{0};
+        };
+
+        EventWait CheckEventWait(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"browser", "event"}, step);
+            step_values::OnlyFields(object, {"browser", "event", "timeout_ms"}, step);
+            EventWait wait{step_values::Text(object["browser"], step), step_values::Text(object["event"], step),
+                           std::chrono::milliseconds(10'000)};
+            if (object.contains("timeout_ms"))
+            {
+                wait.timeout = std::chrono::milliseconds(step_values::Whole(
+                    object["timeout_ms"], 0, kLongestWaitMs, step, fmt::format("milliseconds up to {}", kLongestWaitMs)));
+            }
+            return wait;
+        }
+
+        // The events of each name each browser had when a wait for them
+        // last ended.
+        std::map<std::pair<std::string, std::string>, std::uint64_t>& EventsSeen()
+        {
+            static std::map<std::pair<std::string, std::string>, std::uint64_t> seen;
+            return seen;
+        }
+
+        void DrawFrame()
+        {
+            Process::Current().AdvanceFrame();
+            game::functions::kFrameRoutine.Call();
+            FakeGame::Instance().RenderFrame();
+        }
+
+        void RunEventWait(const EventWait& wait, const StepContext&)
+        {
+            std::uint64_t& seen = EventsSeen()[{wait.browser, wait.event}];
+            const auto deadline = std::chrono::steady_clock::now() + wait.timeout;
+            std::uint64_t frames = 0;
+            for (;;)
+            {
+                DrawFrame();
+                ++frames;
+                const std::uint64_t events = PageEventsSeen(wait.browser, wait.event);
+                if (events > seen || std::chrono::steady_clock::now() >= deadline)
+                {
+                    nlohmann::ordered_json record{
+                        {"type", "wait_event"}, {"browser", wait.browser}, {"event", wait.event}, {"frames", frames}};
+                    if (events <= seen)
+                    {
+                        record["error"] = fmt::format("no such event in {} ms", wait.timeout.count());
+                    }
+                    seen = events;
+                    trace::Record(record);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+
+        void RunEngineExit(const bool&, const StepContext&)
+        {
+            devtools::TheEngine().Kill();
+        }
+
+        nlohmann::json CheckBrowserScript(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"browser", "code"}, step);
+            step_values::OnlyFields(object, {"browser", "code"}, step);
+            step_values::Text(object["browser"], step);
+            step_values::Text(object["code"], step);
+            return object;
+        }
+
+        nlohmann::json CheckManualRender(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = CheckBrowserFlag(value, step, "on");
+            step_values::OnlyFields(object, {"browser", "on"}, step);
+            return object;
+        }
+
+        nlohmann::json CheckOpenBrowser(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"name", "url"}, step);
+            step_values::OnlyFields(object, {"name", "url", "z", "wait"}, step);
+            if (object.contains("wait"))
+            {
+                step_values::Flag(object["wait"], step);
+            }
+            step_values::Text(object["name"], step);
+            step_values::Text(object["url"], step);
+            if (object.contains("z"))
+            {
+                step_values::Number32(object, "z", step);
+            }
+            return object;
+        }
+
+        nlohmann::json CheckBrowserFlag(const nlohmann::json& value, std::string_view step, const char* flag)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"browser", flag}, step);
+            step_values::Text(object["browser"], step);
+            step_values::Flag(object[flag], step);
+            return object;
+        }
+
+        nlohmann::json CheckCapture(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = CheckBrowserFlag(value, step, "capture");
+            step_values::OnlyFields(object, {"browser", "capture", "holder"}, step);
+            return object;
+        }
+
+        nlohmann::json CheckHidden(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = CheckBrowserFlag(value, step, "hidden");
+            step_values::OnlyFields(object, {"browser", "hidden"}, step);
+            return object;
+        }
+
+        template <typename Check>
+        StepRow SystemBrowserRow(std::string_view name, Check check, std::string_view value, std::string does,
+                                 std::vector<std::string_view> records)
+        {
+            return MakeStepRow(
+                name, check,
+                [name](const nlohmann::json& checked, const StepContext& context) {
+                    context.glue.clientStep(std::string(name), checked);
+                },
+                {{value}, std::move(does), std::move(records)});
+        }
+    }
+
+    std::vector<StepRow> BrowserStepRows()
+    {
+        return {
+            MakeStepRow("page_eval", &CheckPageScript, &RunPageScript,
+                        {{R"({"browser": NAME, "code": JS})"},
+                         "the page of the browser NAME runs JS as its own script (a `cef.emit(...)` call, say); "
+                         "nothing waits for it",
+                         {}}),
+            MakeStepRow("wait_paint", &CheckPaintWait, &RunPaintWait,
+                        {{R"({"browser": NAME, "timeout_ms": T})"},
+                         "the game draws frames (as `frames` does) until the engine has painted the browser NAME, "
+                         "the client has taken the paint (counting from the end of the last wait for it), and no "
+                         "newer paint came for 150 ms; at most T ms of real time (default 10000): without a paint "
+                         "the record has `error`, with paints that never settled `settled` false",
+                         {"wait_paint", "present"}}),
+            MakeStepRow("wait_event", &CheckEventWait, &RunEventWait,
+                        {{R"({"browser": NAME, "event": E, "timeout_ms": T})"},
+                         "the game draws frames (as `frames` does) until the page of the browser NAME has sent the "
+                         "event E (`cef.emit(E, ...)`), counting from the end of the last wait for it; at most T ms "
+                         "of real time (default 10000), after which the record has `error`",
+                         {"wait_event", "present"}}),
+            MakeStepRow("engine_exit", &step_values::OnlyTrue, &RunEngineExit,
+                        {{"true"},
+                         "the browser engine dies: uihost is ended from outside and takes Chromium with it; the "
+                         "client sees the end of its pipe",
+                         {}}),
+            SystemBrowserRow("open_browser", &CheckOpenBrowser,
+                             R"({"name": NAME, "url": URL, "z": Z, "wait": true|false})",
+                             "once the engine is ready (waiting up to 30 s of real time; not at all with `wait` "
+                             "false), the client creates the browser NAME loading URL at layer Z (default 1); a URL "
+                             "without a scheme is a file of the game folder. It starts hidden",
+                             {"open_browser"}),
+            SystemBrowserRow("browser_js", &CheckBrowserScript, R"({"browser": NAME, "code": JS})",
+                             "native code runs JS in the browser's page (`ExecuteJavaScript`, through the page's "
+                             "`SafeEval`)",
+                             {"js"}),
+            SystemBrowserRow("manual_render", &CheckManualRender, R"({"browser": NAME, "on": true|false})",
+                             "from the next frame on (or no longer), a layer drawn after the browsers draws the "
+                             "browser's texture by hand (`ManualRender`), hidden or not",
+                             {}),
+            SystemBrowserRow("browser_capture", &CheckCapture, R"({"browser": NAME, "capture": true|false, "holder": H})",
+                             "the holder H (default \"Scenario\") takes or gives back the browser's input", {}),
+            SystemBrowserRow("browser_hidden", &CheckHidden, R"({"browser": NAME, "hidden": true|false})",
+                             "the browser is hidden or shown", {}),
+        };
+    }
+}
