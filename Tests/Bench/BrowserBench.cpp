@@ -6,6 +6,7 @@
 #include "Host/Public/Memory.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Ratios.h"
+#include "Shared/Public/Base64.h"
 #include "Support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -114,9 +115,12 @@ namespace
     // transparent view.
     std::string AnimatedPage()
     {
-        return "data:text/html,<body style='margin:0'><div id=b style='position:absolute;width:300px;height:200px;"
-               "background:rgb(30,120,220)'></div><script>let t=0;function f(){t++;b.style.left=(t*7%600)+'px';"
-               "b.style.top=(t*3%300)+'px';requestAnimationFrame(f)}f()</script></body>";
+        const std::string html =
+            "<body style='margin:0'><div id=b style='position:absolute;width:300px;height:200px;"
+            "background:rgb(30,120,220)'></div><script>let t=0;function f(){t++;b.style.left=(t*7%600)+'px';"
+            "b.style.top=(t*3%300)+'px';if(!window.halt)requestAnimationFrame(f)}f()</script></body>";
+        return "data:text/html;base64," +
+               base64::Encode(std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size()));
     }
 
     // What the benchmark's browsers tell: paints and events, with a way to
@@ -413,6 +417,11 @@ namespace
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
         state.counters["fps"] = static_cast<double>(page.client->Paints() - first) / seconds;
+        // The page stops, so that it takes no processor from what runs next.
+        if (const auto browser = devtools::TheEngine().FindBrowser(fmt::format("anim{}", Width)))
+        {
+            browser->Evaluate("window.halt = true");
+        }
     }
 
     // The same page's screencast alone: the engine's frames acknowledged as
