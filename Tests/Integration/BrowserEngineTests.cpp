@@ -205,6 +205,50 @@ addEventListener('load', () => cef.emit('loaded'));
         EXPECT_EQ(EventsNamed(run, "after").size(), 1u);
     }
 
+    TEST(BrowserEngine, ACCallbackTakesEveryEventBeforeTheNamedHandlers)
+    {
+        SimRun run(OpenedPage({
+            Step("js_callback", {{"browser", kBrowser}, {"on", true}}),
+            Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('debug:log', 'to the callback')"}}),
+            Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('unknown', 5)"}}),
+            Step("wait_event", {{"browser", kBrowser}, {"event", "unknown"}}),
+            Step("js_callback", {{"browser", kBrowser}, {"on", false}}),
+            Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('debug:log', 'to the handler')"}}),
+            Settle(),
+        }));
+        ASSERT_EQ(run.ExitCode(), 0);
+        const std::vector<json> calls = run.Records("js_callback");
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0]["event"], "debug:log");
+        EXPECT_EQ(calls[0]["payload"], "to the callback");
+        // A payload that is not a string reads as empty text.
+        EXPECT_EQ(calls[1]["event"], "unknown");
+        EXPECT_EQ(calls[1]["payload"], "");
+        EXPECT_TRUE(run.HasLog(R"([CEFBrowser "T"] Got C cef event "debug:log")"));
+        EXPECT_FALSE(run.HasLog(R"([CEFBrowser "T"] JS: to the callback)"));
+        EXPECT_FALSE(run.HasLog(R"([CEFBrowser "T"] WARNING: Received CEF event without a handlers: "unknown")"));
+        // Without the callback the named handler is back.
+        EXPECT_TRUE(run.HasLog(R"([CEFBrowser "T"] JS: to the handler)"));
+        EXPECT_TRUE(run.HasLog(R"([CEFBrowser "T"] Got cef event "debug:log")"));
+    }
+
+    TEST(BrowserEngine, AnEngineThatCannotStartEndsTheProcessThroughTheCrashHandler)
+    {
+        // Something that is no program in the sub-process program's place.
+        SimRun run(json{{"files", json::array({{{"path", "game/VELMORA/bin/CEF/uihost.exe"}, {"content", "not a program"}}})},
+                        {"steps", json::array({Step("frames", 1)})}});
+        EXPECT_NE(run.ExitCode(), 0);
+        EXPECT_TRUE(run.HasLog("Initializing CEF..."));
+        EXPECT_TRUE(run.HasLog("Failed to initialize CEF! Error code: 1"));
+        EXPECT_FALSE(run.HasLog("CEF initialized"));
+        bool crashed = false;
+        for (const std::string& line : run.LogTexts())
+        {
+            crashed = crashed || line.find("CEF initialization failed") != std::string::npos;
+        }
+        EXPECT_TRUE(crashed);
+    }
+
     TEST(BrowserEngine, ScriptFromNativeCodeReachesSafeEvalUnchanged)
     {
         const std::string text = "quote \" backslash \\ newline \n tab \t Кириллица";

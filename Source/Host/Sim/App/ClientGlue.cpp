@@ -99,6 +99,15 @@ namespace host::sim
             std::set<std::shared_ptr<CEFBrowser>> browsers_;
         };
 
+        // A module's C callback for page events: it records what it got.
+        void RecordJsEvent(CEFBrowser* browser, const char* eventName, const char* payload, void*)
+        {
+            trace::Record({{"type", "js_callback"},
+                           {"browser", browser->Name()},
+                           {"event", eventName},
+                           {"payload", payload}});
+        }
+
         // The browsers scenarios opened, by name.
         std::map<std::string, std::shared_ptr<CEFBrowser>>& OpenedBrowsers()
         {
@@ -160,6 +169,10 @@ namespace host::sim
             {
                 browser->ExecuteJavaScript(value["code"].get<std::string>());
             }
+            else if (kind == "js_callback")
+            {
+                browser->ListenOnJSEvents(value["on"].get<bool>() ? &RecordJsEvent : nullptr, nullptr);
+            }
             else if (kind == "manual_render")
             {
                 ManualRenderLayer::Instance().Set(browser, value["on"].get<bool>());
@@ -217,7 +230,7 @@ namespace host::sim
                 VLM_UNREACHABLE();
             }
             else if (kind == "open_browser" || kind == "browser_capture" || kind == "browser_hidden" ||
-                     kind == "browser_js" || kind == "manual_render")
+                     kind == "browser_js" || kind == "manual_render" || kind == "js_callback")
             {
                 BrowserStep(kind, value);
             }

@@ -291,6 +291,10 @@ namespace host::sim
                              "native code runs JS in the browser's page (`ExecuteJavaScript`, through the page's "
                              "`SafeEval`)",
                              {"js"}),
+            SystemBrowserRow("js_callback", &CheckManualRender, R"({"browser": NAME, "on": true|false})",
+                             "another module listens to the browser's page events with its C callback "
+                             "(`ListenOnJSEvents`), or stops; the callback records what it gets",
+                             {"js_callback"}),
             SystemBrowserRow("manual_render", &CheckManualRender, R"({"browser": NAME, "on": true|false})",
                              "from the next frame on (or no longer), a layer drawn after the browsers draws the "
                              "browser's texture by hand (`ManualRender`), hidden or not",
