@@ -121,6 +121,11 @@ addEventListener('load', () => cef.emit('loaded'));
                                {"code", "cef.emit('x', 1, 1.5, 4294967295, true, 't', [1, [2, 'a']], {a: 1}, null)"}}),
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit()"}}),
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('three', 3.0, -0, 2147483648, -2147483649)"}}),
+            // A child frame has its own bridge; its events come as the page's.
+            Step("page_eval", {{"browser", kBrowser},
+                               {"code", "const f = document.createElement('iframe'); "
+                                        "f.srcdoc = '<script>cef.emit(\"child\", 7)</script>'; document.body.appendChild(f)"}}),
+            Step("wait_event", {{"browser", kBrowser}, {"event", "child"}}),
             Settle(),
         }));
         ASSERT_EQ(run.ExitCode(), 0);
@@ -141,6 +146,9 @@ addEventListener('load', () => cef.emit('loaded'));
         EXPECT_TRUE(empty);
         EXPECT_TRUE(run.HasLog(R"([CEFBrowser "T"] WARNING: Received CEF event without a handlers: "")"));
         EXPECT_TRUE(run.HasLog(R"([CEFBrowser "T"] WARNING: Received CEF event without a handlers: "x")"));
+        const std::vector<json> child = EventsNamed(run, "child");
+        ASSERT_EQ(child.size(), 1u);
+        EXPECT_EQ(child[0][1]["int"], 7);
     }
 
     TEST(BrowserEngine, DebugLogTakesOnlyAStringAndAReplacedBridgeComesBackWithTheNextDocument)
