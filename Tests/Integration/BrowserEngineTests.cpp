@@ -68,6 +68,20 @@ addEventListener('load', () => cef.emit('loaded'));
         return Step("wait_ms", ms);
     }
 
+    // Everything sent to the page before has reached it and its events
+    // have come back: the page answers a script sent after them.
+    std::vector<json> Sync()
+    {
+        return {Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('sync')"}}),
+                Step("wait_event", {{"browser", kBrowser}, {"event", "sync"}})};
+    }
+
+    std::vector<json> With(std::vector<json> steps, const std::vector<json>& more)
+    {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    }
+
     std::vector<json> EventsNamed(const SimRun& run, const std::string& name)
     {
         std::vector<json> events;
@@ -157,12 +171,10 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('debug:log', 'hello from the page')"}}),
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('debug:log', 42)"}}),
             Step("page_eval", {{"browser", kBrowser}, {"code", "window.cef = {emit() {}}; cef.emit('lost')"}}),
-            Settle(),
-            // The same page again paints nothing new: only time tells.
             Step("page_eval", {{"browser", kBrowser}, {"code", "location.reload()"}}),
-            Settle(1500),
+            Step("wait_event", {{"browser", kBrowser}, {"event", "loaded"}}),
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('back')"}}),
-            Settle(),
+            Step("wait_event", {{"browser", kBrowser}, {"event", "back"}}),
         }));
         ASSERT_EQ(run.ExitCode(), 0);
         EXPECT_TRUE(run.HasLog(R"([CEFBrowser "T"] JS: hello from the page)"));
@@ -221,8 +233,8 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('unknown', 5)"}}),
             Step("wait_event", {{"browser", kBrowser}, {"event", "unknown"}}),
             Step("js_callback", {{"browser", kBrowser}, {"on", false}}),
-            Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('debug:log', 'to the handler')"}}),
-            Settle(),
+            Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('debug:log', 'to the handler'); cef.emit('done')"}}),
+            Step("wait_event", {{"browser", kBrowser}, {"event", "done"}}),
         }));
         ASSERT_EQ(run.ExitCode(), 0);
         const std::vector<json> calls = run.Records("js_callback");
@@ -262,7 +274,7 @@ addEventListener('load', () => cef.emit('loaded'));
         const std::string text = "quote \" backslash \\ newline \n tab \t Кириллица";
         SimRun run(OpenedPage({
             Step("browser_js", {{"browser", kBrowser}, {"code", "show(" + json(text).dump() + ")"}}),
-            Settle(),
+            Step("wait_event", {{"browser", kBrowser}, {"event", "shown"}}),
         }));
         ASSERT_EQ(run.ExitCode(), 0);
         const std::vector<json> shown = EventsNamed(run, "shown");
@@ -283,6 +295,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("key", 0x41),
             // What the game's (ANSI) window gets for "ж" in code page 1251.
             Step("message", {{"msg", 0x102}, {"wparam", 0xE6}, {"lparam", 1}}),
+            Step("wait_event", {{"browser", kBrowser}, {"event", "keypress"}}),
             Step("browser_capture", {{"browser", kBrowser}, {"capture", false}}),
             Step("key", 0x43),
             Settle(),
@@ -318,14 +331,15 @@ addEventListener('load', () => cef.emit('loaded'));
             // (60, 40): on the panel.
             return Step("message", {{"msg", message}, {"wparam", 1}, {"lparam", (40 << 16) | 60}});
         };
-        SimRun run(OpenedPage({
-            Step("browser_capture", {{"browser", kBrowser}, {"capture", true}}),
-            press(0x201),
-            press(0x202),
-            press(0x203),
-            press(0x202),
-            Settle(),
-        }));
+        SimRun run(OpenedPage(With(
+            {
+                Step("browser_capture", {{"browser", kBrowser}, {"capture", true}}),
+                press(0x201),
+                press(0x202),
+                press(0x203),
+                press(0x202),
+            },
+            Sync())));
         ASSERT_EQ(run.ExitCode(), 0);
         std::vector<int> counts;
         for (const json& record : run.Records("input"))
@@ -347,12 +361,13 @@ addEventListener('load', () => cef.emit('loaded'));
         const auto message = [](std::uint32_t msg) {
             return Step("message", {{"msg", msg}, {"wparam", 2}, {"lparam", (40 << 16) | 60}});
         };
-        SimRun run(OpenedPage({
-            Step("browser_capture", {{"browser", kBrowser}, {"capture", true}}),
-            message(0x204),
-            message(0x205),
-            Settle(),
-        }));
+        SimRun run(OpenedPage(With(
+            {
+                Step("browser_capture", {{"browser", kBrowser}, {"capture", true}}),
+                message(0x204),
+                message(0x205),
+            },
+            Sync())));
         ASSERT_EQ(run.ExitCode(), 0);
         const std::vector<json> menus = run.Records("context_menu");
         ASSERT_EQ(menus.size(), 1u);
@@ -450,7 +465,7 @@ addEventListener('load', () => cef.emit('loaded'));
     TEST(BrowserEngine, AGameFolderWithCyrillicInItsPathRunsTheEngine)
     {
         SimRun run(OpenedPage({Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('here', location.href)"}}),
-                               Settle()}),
+                               Step("wait_event", {{"browser", kBrowser}, {"event", "here"}})}),
                    "Игры/Моя папка");
         ASSERT_EQ(run.ExitCode(), 0);
         EXPECT_TRUE(run.HasLog("CEF is ready"));
