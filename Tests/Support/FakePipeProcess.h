@@ -4,14 +4,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 // A program on a pipe that keeps every message written to it (one JSON
-// message a write, ended by its NUL) and whose output ends at once.
+// message a write, ended by its NUL) and whose output is `output`, then its
+// end.
 class FakePipeProcess final : public host::devtools::PipeProcess
 {
 public:
-    explicit FakePipeProcess(std::vector<nlohmann::json>& written) : written_(written) {}
+    explicit FakePipeProcess(std::vector<nlohmann::json>& written, std::string output = {})
+        : written_(written), output_(std::move(output))
+    {
+    }
 
     bool Write(std::string_view bytes) override
     {
@@ -22,9 +28,12 @@ public:
         written_.push_back(nlohmann::json::parse(bytes.substr(0, bytes.size() - 1)));
         return true;
     }
-    std::ptrdiff_t Read(char*, std::size_t) override
+    std::ptrdiff_t Read(char* buffer, std::size_t size) override
     {
-        return 0;
+        const std::size_t count = std::min(size, output_.size());
+        std::copy_n(output_.begin(), count, buffer);
+        output_.erase(0, count);
+        return static_cast<std::ptrdiff_t>(count);
     }
     void CloseInput() override {}
     void Terminate() override {}
@@ -40,4 +49,5 @@ public:
 
 private:
     std::vector<nlohmann::json>& written_;
+    std::string output_;
 };

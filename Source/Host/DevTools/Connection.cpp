@@ -126,7 +126,19 @@ void host::devtools::Connection::Dispatch(std::string&& message)
 void host::devtools::Connection::ReadLoop()
 {
     MessageReader reader(
-        kMaxMessageLength, [this](std::string&& message) { Dispatch(std::move(message)); },
+        kMaxMessageLength,
+        [this](std::string&& message) {
+            // A message the back end cannot make sense of (a field of an
+            // unexpected type, say) is dropped; the engine's thread goes on.
+            try
+            {
+                Dispatch(std::move(message));
+            }
+            catch (const std::exception& e)
+            {
+                EngineLog(LogLevel::Warning, fmt::format("Dropped a message of the browser engine: {}", e.what()));
+            }
+        },
         [](std::size_t length) {
             EngineLog(LogLevel::Warning,
                       fmt::format("Dropped a message of the browser engine of {} bytes (the limit is {})", length,

@@ -75,6 +75,36 @@ namespace
                   }));
     }
 
+    TEST(DevToolsConnection, AMessageWhoseHandlingFailsIsDroppedAndTheNextOnesStillCome)
+    {
+        LogCapture log;
+        std::vector<Json> sent;
+        std::atomic<int> handled{0};
+        std::atomic<bool> ended{false};
+        const std::string output = std::string(R"({"method":"X.fails","params":{}})") + '\0' +
+                                   R"({"method":"X.works","params":{"n":1}})" + '\0';
+        host::devtools::Connection connection(
+            std::make_unique<FakePipeProcess>(sent, output),
+            [&](std::string_view method, Json& params, const std::string&) {
+                ++handled;
+                if (method == "X.fails")
+                {
+                    params.at("missing");
+                }
+            },
+            [&](std::int32_t) { ended = true; });
+        connection.Start();
+        for (int i = 0; i < 500 && !ended.load(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(ended.load());
+        EXPECT_EQ(handled.load(), 2);
+        const std::vector<std::string> lines = log.Messages();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("Dropped a message of the browser engine: [json.exception.out_of_range", 0), 0u) << lines[0];
+    }
+
     TEST(DevToolsConnection, AnEndedEngineTakesNoCommandsAndIsReportedOnce)
     {
         std::vector<Json> sent;
