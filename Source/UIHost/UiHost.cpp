@@ -76,7 +76,12 @@ int uihost::Run(const std::vector<std::string>& arguments)
     if (!engineArguments->logFile.empty())
     {
         // Ours and the engine's lines go to the end of the engine's log.
-        std::FILE* log = std::freopen(engineArguments->logFile.string().c_str(), "a", stderr);
+#ifdef _WIN32
+        // The wide path: the game folder may have any characters.
+        std::FILE* log = _wfreopen(engineArguments->logFile.wstring().c_str(), L"a", stderr);
+#else
+        std::FILE* log = std::freopen(engineArguments->logFile.c_str(), "a", stderr);
+#endif
         if (log != nullptr)
         {
             std::setvbuf(stderr, nullptr, _IONBF, 0);
@@ -94,7 +99,8 @@ int uihost::Run(const std::vector<std::string>& arguments)
         std::fprintf(stderr, "[uihost] no pipe to the client: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(stderr, "[uihost] starting the engine %s\n", engineArguments->engine.string().c_str());
+    const std::u8string engineName = engineArguments->engine.u8string();
+    std::fprintf(stderr, "[uihost] starting the engine %s\n", reinterpret_cast<const char*>(engineName.c_str()));
     std::unique_ptr<host::devtools::PipeProcess> engine = host::devtools::PipeProcess::Start(
         engineArguments->engine, engineArguments->engineSwitches, "remote-debugging-io-pipes", error);
     if (!engine)

@@ -82,6 +82,18 @@ addEventListener('load', () => cef.emit('loaded'));
         return steps;
     }
 
+    // The run's last log lines, to show when it did not end as expected.
+    std::string LogTail(const SimRun& run)
+    {
+        const std::vector<std::string> lines = run.LogTexts();
+        std::string tail;
+        for (std::size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
+        {
+            tail += lines[i] + "\n";
+        }
+        return tail;
+    }
+
     std::vector<json> EventsNamed(const SimRun& run, const std::string& name)
     {
         std::vector<json> events;
@@ -114,7 +126,7 @@ addEventListener('load', () => cef.emit('loaded'));
     TEST(BrowserEngine, ThePageIsDrawnOverTheGameAndTransparentWhereItHasNoBackground)
     {
         SimRun run(OpenedPage({Step("screenshot", "page.png")}, {{"background", "#101820"}}));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         ASSERT_TRUE(run.HasLog("CEF is ready"));
         const auto image = Screenshot(run);
         // The panel's colour on the panel, the game's where the page has
@@ -142,7 +154,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("wait_event", {{"browser", kBrowser}, {"event", "child"}}),
             Settle(),
         }));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         const std::vector<json> x = EventsNamed(run, "x");
         ASSERT_EQ(x.size(), 1u);
         EXPECT_EQ(x[0], json::parse(R"([{"string":"x"},{"int":1},{"double":1.5},{"int":-1},{"bool":true},
@@ -176,7 +188,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('back')"}}),
             Step("wait_event", {{"browser", kBrowser}, {"event", "back"}}),
         }));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_TRUE(run.HasLog(R"([CEFBrowser "T"] JS: hello from the page)"));
         // The number: handled, nothing logged, no warning.
         EXPECT_EQ(EventsNamed(run, "debug:log").size(), 2u);
@@ -207,7 +219,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('after')"}}),
             Step("wait_event", {{"browser", kBrowser}, {"event", "after"}, {"timeout_ms", 20000}}),
         }));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_EQ(run.Records("frames").back()["count"], 30);
         EXPECT_TRUE(EventsNamed(run, "deep").empty());
         bool refused = false;
@@ -236,7 +248,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('debug:log', 'to the handler'); cef.emit('done')"}}),
             Step("wait_event", {{"browser", kBrowser}, {"event", "done"}}),
         }));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         const std::vector<json> calls = run.Records("js_callback");
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0]["event"], "debug:log");
@@ -276,7 +288,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("browser_js", {{"browser", kBrowser}, {"code", "show(" + json(text).dump() + ")"}}),
             Step("wait_event", {{"browser", kBrowser}, {"event", "shown"}}),
         }));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         const std::vector<json> shown = EventsNamed(run, "shown");
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0][1]["string"], text);
@@ -300,7 +312,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("key", 0x43),
             Settle(),
         }));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         std::vector<std::uint32_t> sampKeys;
         for (const json& record : run.Records("samp_wndproc"))
         {
@@ -340,7 +352,7 @@ addEventListener('load', () => cef.emit('loaded'));
                 press(0x202),
             },
             Sync())));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         std::vector<int> counts;
         for (const json& record : run.Records("input"))
         {
@@ -368,7 +380,7 @@ addEventListener('load', () => cef.emit('loaded'));
                 message(0x205),
             },
             Sync())));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         const std::vector<json> menus = run.Records("context_menu");
         ASSERT_EQ(menus.size(), 1u);
         EXPECT_EQ(menus[0]["items"], 0);
@@ -386,7 +398,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("frames", 1),
             Step("screenshot", "game.png"),
         }, {{"background", "#101820"}}));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_TRUE(run.Records("input").empty());
         EXPECT_EQ(Pixel(Screenshot(run, 0), 60, 40), (std::array<std::uint8_t, 4>{0x10, 0x18, 0x20, 255}));
         EXPECT_EQ(Pixel(Screenshot(run, 1), 60, 40), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
@@ -404,7 +416,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("frames", 1),
             Step("screenshot", "manual.png"),
         }, {{"background", "#101820"}}));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_EQ(Pixel(Screenshot(run, 0), 60, 40), (std::array<std::uint8_t, 4>{0x10, 0x18, 0x20, 255}));
         // Drawn by hand: the colour the page got while hidden.
         EXPECT_EQ(Pixel(Screenshot(run, 1), 60, 40), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
@@ -417,7 +429,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("wait_paint", {{"browser", kBrowser}}),
             Step("screenshot", "after.png"),
         }, {{"background", "#101820"}}));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_TRUE(run.HasLog("Invalidating CEFBrowser rect"));
         EXPECT_EQ(Pixel(Screenshot(run), 60, 40), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
     }
@@ -425,7 +437,7 @@ addEventListener('load', () => cef.emit('loaded'));
     TEST(BrowserEngine, ABrowserAskedForBeforeTheEngineIsReadyIsRefused)
     {
         SimRun run(json{{"steps", json::array({Step("open_browser", {{"name", "Early"}, {"url", "about:blank"}, {"wait", false}})})}});
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_TRUE(run.HasLog(R"(Trying to create CEFBrowser with url "about:blank" while CEF is not ready yet)"));
         ASSERT_EQ(run.Records("open_browser").size(), 1u);
         EXPECT_FALSE(run.Records("open_browser")[0]["created"].get<bool>());
@@ -440,7 +452,7 @@ addEventListener('load', () => cef.emit('loaded'));
             Step("browser_js", {{"browser", kBrowser}, {"code", "show('x')"}}),
             Step("frames", 3),
         }));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         bool ended = false;
         bool refused = false;
         for (const std::string& line : run.LogTexts())
@@ -456,7 +468,7 @@ addEventListener('load', () => cef.emit('loaded'));
     TEST(BrowserEngine, TheEngineLogGrowsInTheEngineFolderAtVerboseSeverity)
     {
         SimRun run(OpenedPage({}));
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         const std::string log = run.ReadGameFile("VELMORA/bin/CEF/cef.log");
         EXPECT_NE(log.find("[uihost] starting the engine"), std::string::npos);
         EXPECT_NE(log.find(":VERBOSE1:"), std::string::npos);
@@ -467,7 +479,7 @@ addEventListener('load', () => cef.emit('loaded'));
         SimRun run(OpenedPage({Step("page_eval", {{"browser", kBrowser}, {"code", "cef.emit('here', location.href)"}}),
                                Step("wait_event", {{"browser", kBrowser}, {"event", "here"}})}),
                    "Игры/Моя папка");
-        ASSERT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_TRUE(run.HasLog("CEF is ready"));
         const std::vector<json> here = EventsNamed(run, "here");
         ASSERT_EQ(here.size(), 1u);

@@ -290,7 +290,8 @@ std::unique_ptr<host::devtools::PipeProcess> host::devtools::PipeProcess::Start(
     if (!started)
     {
         SetLastError(startError);
-        error = ErrorText(("cannot start " + program.string()).c_str());
+        const std::u8string name = program.u8string();
+        error = ErrorText(("cannot start " + std::string(name.begin(), name.end())).c_str());
         CloseHandle(ourInput);
         CloseHandle(ourOutput);
         return nullptr;
