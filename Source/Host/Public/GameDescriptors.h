@@ -38,6 +38,18 @@ namespace game
         // Game state
         // The ped of a player (-1: the local player); 0 when there is none.
         inline constexpr host::GameFunction<Cdecl<GameAddress(std::int32_t)>> kFindPlayerPed{0x56E210};
+        // A stat modifier of the local player (7: the most sprint energy, 8:
+        // the most breath).
+        inline constexpr host::GameFunction<Cdecl<float(std::int32_t)>> kGetStatModifier{0x559AF0};
+        // On a ped's intelligence: its swim task, 0 when it does not swim.
+        inline constexpr host::GameFunction<Thiscall<GameAddress(GameAddress)>> kGetTaskSwim{0x601070};
+        // The first entity within the sphere (centre x, y, z, radius), except
+        // the one to ignore, among the kinds asked for: buildings, vehicles,
+        // peds, objects, dummies, then whether to skip what the camera
+        // ignores; 0 when there is none.
+        inline constexpr host::GameFunction<
+            Cdecl<GameAddress(float, float, float, float, GameAddress, bool, bool, bool, bool, bool, bool)>>
+            kTestSphereAgainstWorld{0x569E20};
 
         // Streaming and archives
         // Registers an IMG archive (path, whether it is not the player
@@ -135,6 +147,9 @@ namespace game
         // 32-bit game state.
         inline constexpr host::GameVariable<std::uint32_t> kGameState{0xC8D4C0};
         constexpr std::uint32_t kGameStatePlaying = 9;
+        // Stat modifiers of kGetStatModifier.
+        constexpr std::int32_t kStatMaxSprintEnergy = 7;
+        constexpr std::int32_t kStatMaxBreath = 8;
         // The Direct3D 9 device.
         inline constexpr host::GameVariable<GameAddress> kD3DDevice{0xC97C28};
         // RenderWare's skeleton globals.
@@ -160,6 +175,37 @@ namespace game
 
     namespace members
     {
+        // Entity: its matrix (0 when it has none), and the placement's
+        // position used without one.
+        inline constexpr host::Member<GameAddress> kEntityMatrix{0x14};
+        inline constexpr host::Member<Vector3> kEntityPlacementPosition{0x4};
+        // Matrix: the position.
+        inline constexpr host::Member<Vector3> kMatrixPosition{0x30};
+        // Physical: the move-speed vector.
+        inline constexpr host::Member<Vector3> kPhysicalMoveSpeed{0x44};
+
+        // Ped
+        inline constexpr host::Member<GameAddress> kPedIntelligence{0x47C};
+        inline constexpr host::Member<GameAddress> kPedPlayerData{0x480};
+        // Bit 0: the ped is in a vehicle.
+        inline constexpr host::Member<std::uint8_t> kPedVehicleFlags{0x46D};
+        constexpr std::uint8_t kPedInVehicleBit = 0x01;
+        inline constexpr host::Member<float> kPedHealth{0x540};
+        inline constexpr host::Member<float> kPedArmour{0x548};
+        inline constexpr host::Member<WeaponSlot> kPedWeapons{0x5A0};
+        constexpr std::uint32_t kPedWeaponSlots = 13;
+        inline constexpr host::Member<std::uint8_t> kPedActiveWeaponSlot{0x718};
+        inline constexpr host::Member<GameAddress> kPedVehicle{0x58C};
+
+        // Player data: the sprint energy and the breath left.
+        inline constexpr host::Member<float> kPlayerDataSprintEnergy{0x18};
+        inline constexpr host::Member<float> kPlayerDataBreath{0x44};
+
+        // Vehicle: bit 4 of the flags is the engine being on.
+        inline constexpr host::Member<std::uint32_t> kVehicleFlags{0x428};
+        constexpr std::uint32_t kVehicleEngineOnBit = 0x10;
+        inline constexpr host::Member<float> kVehicleHealth{0x4C0};
+
         // Menu manager: non-zero while a front-end menu is active.
         inline constexpr host::Member<std::uint8_t> kMenuManagerMenuActive{0x5C};
         // RenderWare camera: the near clip-plane distance.

@@ -70,6 +70,31 @@ namespace game
 
 namespace game
 {
+    // One weapon slot of a ped.
+    struct WeaponSlot
+    {
+        std::uint32_t type;
+        std::uint32_t state;
+        std::uint32_t ammoInClip;
+        std::uint32_t totalAmmo;
+        std::uint8_t rest[12];
+    };
+    static_assert(sizeof(WeaponSlot) == 0x1C);
+    static_assert(offsetof(WeaponSlot, ammoInClip) == 0x8);
+    static_assert(offsetof(WeaponSlot, totalAmmo) == 0xC);
+
+    // A position or direction in the world.
+    struct Vector3
+    {
+        float x;
+        float y;
+        float z;
+    };
+    static_assert(sizeof(Vector3) == 12);
+}
+
+namespace game
+{
     // RenderWare's global state (RwGlobals) up to the open device's 2-D
     // drawing functions.
     struct RwGlobals
