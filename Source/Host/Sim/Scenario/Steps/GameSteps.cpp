@@ -45,8 +45,8 @@ namespace host::sim
 
         void RunMenu(const bool& open, const StepContext&)
         {
+            // The game records the change itself.
             WriteMenuOpen(open);
-            trace::Record({{"type", "menu"}, {"open", open}});
         }
     }
 
