@@ -58,5 +58,6 @@ namespace
         };
         EXPECT_EQ(run.Records("memory"), expected);
         EXPECT_TRUE(run.Records("unhandled_exception").empty());
+        EXPECT_EQ(run.Fields("menu", "open"), std::vector<json>{true}) << "one record per step";
     }
 }

@@ -120,6 +120,7 @@ namespace host::sim
                 config.runDir = fs::absolute(options.runDir);
                 config.screen = scenario.screen;
                 config.keyboardLayout = scenario.keyboardLayout.value_or(config.keyboardLayout);
+                config.gameState = scenario.gameState.value_or(config.gameState);
                 for (const auto& [name, value] : scenario.sampConfig)
                 {
                     config.sampConfig[name] = value;

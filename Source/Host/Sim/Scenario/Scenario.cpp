@@ -127,7 +127,8 @@ namespace host::sim
 
     namespace
     {
-        std::uint32_t KeyboardLayout(const nlohmann::json& value)
+        // A 32-bit unsigned number under `key`.
+        std::uint32_t Number32Key(const nlohmann::json& value, std::string_view key)
         {
             constexpr std::int64_t kHighest = std::numeric_limits<std::uint32_t>::max();
             const bool fits = value.is_number_unsigned()
@@ -136,7 +137,7 @@ namespace host::sim
                                         value.get<std::int64_t>() <= kHighest;
             if (!fits)
             {
-                Fail("\"keyboard_layout\" must be a number from 0 to 0xFFFFFFFF");
+                Fail(fmt::format("{:?} must be a number from 0 to 0xFFFFFFFF", key));
             }
             return value.get<std::uint32_t>();
         }
@@ -255,7 +256,11 @@ namespace host::sim
         scenario.screen = ParseScreen(document);
         if (document.contains("keyboard_layout"))
         {
-            scenario.keyboardLayout = KeyboardLayout(document["keyboard_layout"]);
+            scenario.keyboardLayout = Number32Key(document["keyboard_layout"], "keyboard_layout");
+        }
+        if (document.contains("game_state"))
+        {
+            scenario.gameState = Number32Key(document["game_state"], "game_state");
         }
         if (document.contains("samp_config"))
         {

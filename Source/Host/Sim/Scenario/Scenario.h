@@ -56,6 +56,8 @@ namespace host::sim
         Screen screen;
         // "keyboard_layout": the layout at start; nothing: the process's default.
         std::optional<std::uint32_t> keyboardLayout;
+        // "game_state": the game's state at start; nothing: playing (9).
+        std::optional<std::uint32_t> gameState;
         // "samp_config": what SA:MP's configuration file holds besides (or
         // instead of) its defaults.
         std::map<std::string, std::int32_t> sampConfig;

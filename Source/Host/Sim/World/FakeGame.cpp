@@ -11,10 +11,14 @@
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakePlayerPed.h"
+#include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeRenderWare.h"
 #include "Host/Sim/World/FakeRenderWareImages.h"
 #include "Host/Sim/World/FakeSampChat.h"
 #include "Host/Sim/World/FakeUser32.h"
+#include "Host/Sim/World/FakeVehicle.h"
+#include "Host/Sim/World/FakeWorld.h"
 #include "Host/Sim/World/Process.h"
 
 #include <array>
@@ -43,6 +47,12 @@ namespace host::sim
         InstallRenderWareImages();
         LayOutCode();
         FakeRenderWare::Instance().Install();
+        // The game's state is there before the DLL starts.
+        game::data::kGameState.Write(Process::Current().Config().gameState);
+        FakePlayerPed::Instance().Install();
+        FakeVehicle::Instance().Install();
+        InstallWorldQueries();
+        FakeRadar::Instance().Install();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
                            return WinMain(instance, previous, commandLine, show);
@@ -125,6 +135,12 @@ namespace host::sim
         trace::Record({{"type", "menu"}, {"open", open}});
     }
 
+    void FakeGame::SetGameState(std::uint32_t state)
+    {
+        game::data::kGameState.Write(state);
+        trace::Record({{"type", "game_state"}, {"state", state}});
+    }
+
     void FakeGame::SetLoading(float progress)
     {
         game::data::kLoadingProgress.Write(progress);
@@ -156,6 +172,8 @@ namespace host::sim
                 game::functions::kLoadingScreenDraw.Call();
                 game::functions::kLoadingBarDraw.Call();
             }
+            // The game's HUD: the radar.
+            FakeRadar::Instance().DrawInFrame();
             // SA:MP draws its chat window here, inside the game's scene.
             FakeSampChat::Instance().DrawInFrame();
             d3d9::slots::kEndScene.Call(device);

@@ -7,8 +7,9 @@
 
 // The simulated game executable: WinMain, the frame routine, the main window
 // and the RenderWare globals that hold it, RenderWare's initialisation and
-// the frames drawn through the device, the menu manager, and the code bytes
-// of the call sites the client patches.
+// the frames drawn through the device, the game state, the menu manager, the
+// world (the player, a vehicle, the radar), and the code bytes of the call
+// sites the client patches.
 namespace host::sim
 {
     class FakeGame
@@ -42,6 +43,9 @@ namespace host::sim
 
         // The front-end menu is (not) active.
         void SetMenuOpen(bool open);
+
+        // The game's state (9: playing).
+        void SetGameState(std::uint32_t state);
 
         // The game is loading, at `progress` percent, or no longer loading.
         void SetLoading(float progress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
+#include "Host/Public/GameDescriptors.h"
 
 #include <atomic>
 #include <cstdint>
@@ -55,6 +56,8 @@ namespace host::sim
         Screen screen;
         // The keyboard layout at start, what GetKeyboardLayout answers.
         std::uint32_t keyboardLayout = kUsEnglishKeyboardLayout;
+        // The game's state at start (9: playing).
+        std::uint32_t gameState = game::data::kGameStatePlaying;
         // What SA:MP's configuration file holds at start, by name (UTF-8).
         std::map<std::string, std::int32_t> sampConfig = {{"pagesize", 10}, {"timestamp", 0}, {"fontsize", 0}};
     };

@@ -1,4 +1,4 @@
-// Steps of the game executable: its frames and its front-end menu.
+// Steps of the game executable: its frames, its front-end menu and its state.
 #include "Host/Public/Code.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
@@ -43,10 +43,21 @@ namespace host::sim
             trace::Record({{"type", "frames"}, {"count", count}, {"total", FakeGame::Instance().FramesRun()}});
         }
 
+        std::uint32_t GameState(const nlohmann::json& value, std::string_view step)
+        {
+            return static_cast<std::uint32_t>(step_values::Whole(value, 0, std::numeric_limits<std::uint32_t>::max(),
+                                                                 step, "a game state from 0 to 0xFFFFFFFF"));
+        }
+
+        void RunGameState(const std::uint32_t& state, const StepContext&)
+        {
+            FakeGame::Instance().SetGameState(state);
+        }
+
         void RunMenu(const bool& open, const StepContext&)
         {
+            // The game records the change itself.
             WriteMenuOpen(open);
-            trace::Record({{"type", "menu"}, {"open", open}});
         }
     }
 
@@ -58,12 +69,18 @@ namespace host::sim
                          fmt::format("the game's frame routine (0x53BEE0) runs N times; before each frame the virtual "
                                      "clock moves by the frame time, {} ms; after it the game draws through the device "
                                      "stored at 0xC97C28: Clear to the background, BeginScene, the loading screen "
-                                     "(0x58FF60, 0x590370) while loading, SA:MP's chat window while `pChatWindow` "
+                                     "(0x58FF60, 0x590370) while loading, the radar's two sprites while playing with a "
+                                     "`radar` rectangle, SA:MP's chat window while `pChatWindow` "
                                      "is set, EndScene, Present",
                                      Process::kFrameTimeMs),
-                         {"frames", "present"}}),
+                         {"frames", "present", "radar_draw"}}),
             MakeStepRow("menu", &step_values::Flag, &RunMenu,
                         {{"true|false"}, "the game's front-end menu is active (0xBA6748 + 0x5C)", {"menu"}}),
+            MakeStepRow("game_state", &GameState, &RunGameState,
+                        {{"N"},
+                         "the game's state (0xC8D4C0, 32 bits) becomes N; 9 is playing, where the game draws its "
+                         "radar",
+                         {"game_state"}}),
         };
     }
 }

@@ -13,7 +13,7 @@ namespace host::sim
         {
             std::vector<StepRow> rows;
             for (std::vector<StepRow> (*area)() :
-                 {&GameStepRows, &RenderStepRows, &SampStepRows, &SampChatStepRows, &ServerStepRows, &InputStepRows,
+                 {&GameStepRows, &WorldStepRows, &RenderStepRows, &SampStepRows, &SampChatStepRows, &ServerStepRows, &InputStepRows,
                   &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows, &BrowserStepRows})
             {
                 for (StepRow& row : area())

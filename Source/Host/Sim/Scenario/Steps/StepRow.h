@@ -73,6 +73,7 @@ namespace host::sim
 
     // The rows of each area of the simulated process.
     std::vector<StepRow> GameStepRows();
+    std::vector<StepRow> WorldStepRows();
     std::vector<StepRow> RenderStepRows();
     std::vector<StepRow> SampStepRows();
     std::vector<StepRow> SampChatStepRows();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace host::sim::step_values
@@ -25,6 +26,12 @@ namespace host::sim::step_values
             }
             return value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
                    static_cast<std::uint64_t>(value.get<std::int64_t>()) <= kHighest;
+        }
+
+        bool IsReal(const nlohmann::json& value)
+        {
+            return value.is_number() && std::isfinite(value.get<double>()) &&
+                   std::abs(value.get<double>()) <= std::numeric_limits<float>::max();
         }
 
         int HexDigit(char c)
@@ -194,6 +201,41 @@ namespace host::sim::step_values
             FieldFails(step, field, "bytes as hex digits (\"dd0102\")");
         }
         return std::move(*bytes);
+    }
+
+    std::optional<bool> OptionalFlag(const nlohmann::json& object, const char* field, std::string_view step)
+    {
+        if (!object.contains(field))
+        {
+            return std::nullopt;
+        }
+        if (!object.at(field).is_boolean())
+        {
+            FieldFails(step, field, "true or false");
+        }
+        return object.at(field).get<bool>();
+    }
+
+    std::optional<float> OptionalReal(const nlohmann::json& object, const char* field, std::string_view step)
+    {
+        if (!object.contains(field))
+        {
+            return std::nullopt;
+        }
+        if (!IsReal(object.at(field)))
+        {
+            FieldFails(step, field, "a number");
+        }
+        return object.at(field).get<float>();
+    }
+
+    std::optional<std::vector<float>> Reals(const nlohmann::json& value, std::size_t count)
+    {
+        if (!value.is_array() || value.size() != count || !std::all_of(value.begin(), value.end(), IsReal))
+        {
+            return std::nullopt;
+        }
+        return value.get<std::vector<float>>();
     }
 
     void OnlyFields(const nlohmann::json& object, std::initializer_list<const char*> known, std::string_view step)

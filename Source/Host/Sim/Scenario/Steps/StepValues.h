@@ -38,6 +38,13 @@ namespace host::sim::step_values
     // A field of bytes as hex digits (none at all allowed); no bytes when the
     // object lacks it.
     std::vector<std::uint8_t> OptionalHexField(const nlohmann::json& object, const char* field, std::string_view step);
+    // A field that holds true or false; nothing when the object lacks it.
+    std::optional<bool> OptionalFlag(const nlohmann::json& object, const char* field, std::string_view step);
+    // A field that holds a number a float can hold; nothing when the object
+    // lacks it.
+    std::optional<float> OptionalReal(const nlohmann::json& object, const char* field, std::string_view step);
+    // A list of `count` numbers a float can hold; nothing for any other value.
+    std::optional<std::vector<float>> Reals(const nlohmann::json& value, std::size_t count);
     // An object whose fields are all among `known`.
     void OnlyFields(const nlohmann::json& object, std::initializer_list<const char*> known, std::string_view step);
     // A field that is one of `choices`, or `fallback` when the object lacks it.
