@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the binaries of a Windows (mingw) build folder:
-#   - velmora.dll exports nothing but VLM_ functions;
+#   - velmora.dll exports exactly the VLM_ functions that
+#     Source/Client/Public/VelmoraExports.h declares, by those names;
 #   - velmora.dll and uihost.exe carry no debug sections, and each has its
 #     debug file (<file>.debug, with the DWARF sections) beside it.
 #
@@ -13,6 +14,9 @@ build="${1:?usage: check-windows-binaries.sh BUILD_DIR}"
 objdump="${OBJDUMP:-i686-w64-mingw32-objdump}"
 dll="$build/Source/Client/velmora.dll"
 exe="$build/Source/UIHost/uihost.exe"
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+exports_header="$root/Source/Client/Public/VelmoraExports.h"
 
 failed=0
 fail() { printf '[check] %s\n' "$*" >&2; failed=1; }
@@ -47,6 +51,17 @@ check_exports() {
   if [[ -n "$foreign" ]]; then
     fail "$file exports names that do not begin with VLM_ ($(wc -l <<<"$foreign") in all; the first 20):"
     head -n 20 <<<"$foreign" | sed 's/^/[check]   /' >&2
+  fi
+  # The declared exports, one a line, against the table.
+  local declared missing extra
+  declared="$(sed -n 's/^VLM_EXPORT .*[^A-Za-z0-9_]\(VLM_[A-Za-z0-9_]*\)(.*/\1/p' "$exports_header" | sort)"
+  [[ -n "$declared" ]] || fail "$exports_header declares no exports"
+  missing="$(comm -23 <(echo "$declared") <(sort <<<"$names"))"
+  extra="$(comm -13 <(echo "$declared") <(grep '^VLM_' <<<"$names" | sort))"
+  [[ -z "$missing" ]] || fail "$file lacks declared exports: $(tr '\n' ' ' <<<"$missing")"
+  [[ -z "$extra" ]] || fail "$file exports what $exports_header does not declare: $(tr '\n' ' ' <<<"$extra")"
+  if [[ -z "$missing$extra" ]]; then
+    printf '[check] %s exports the %s declared functions\n' "$file" "$(wc -l <<<"$declared")" >&2
   fi
 }
 

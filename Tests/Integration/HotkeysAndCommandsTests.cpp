@@ -1,3 +1,4 @@
+#include "Support/PageCalls.h"
 #include "Support/SimRun.h"
 
 #include <gtest/gtest.h>
@@ -192,9 +193,8 @@ namespace
     std::vector<std::string> Notifications(const SimRun& run)
     {
         std::vector<std::string> calls;
-        for (const json& record : run.Records("js"))
+        for (const std::string& code : MainPageCalls(run))
         {
-            const std::string code = record["code"];
             if (code.rfind("API.addNotification(", 0) == 0)
             {
                 calls.push_back(Unescape(code));
@@ -205,9 +205,9 @@ namespace
 
     TEST(HotkeysScenario, HintsAreShownOnceAndTogglesAnnounceTheNewState)
     {
-        const SimRun run(json{{"ui_page", true},
-                              {"steps",
-                               {{{"key", kL}},
+        const SimRun run(json{{"steps",
+                               {WaitForMainPage(),
+                                {{"key", kL}},
                                 {{"key", kL}},
                                 {{"chat", "/togglelockhotkey"}},
                                 {{"key", kL}},
@@ -230,11 +230,10 @@ namespace
 
     TEST(HotkeysScenario, FirstPressOfADisabledKeyShowsTheOtherHint)
     {
-        const SimRun run(json{{"ui_page", true},
-                              {"files",
+        const SimRun run(json{{"files",
                                {{{"path", "appdata/Velmora/gtasa/settings.json"},
                                  {"content", R"({"Ge_LockHotkeyEnabled": false})"}}}},
-                              {"steps", {{{"key", kL}}, {{"key", kL}}}}});
+                              {"steps", {WaitForMainPage(), {{"key", kL}}, {{"key", kL}}}}});
         EXPECT_EQ(Notifications(run),
                   (std::vector<std::string>{"API.addNotification(\"info\",\"Горячая клавиша\",\"У вас выключена клавиша L. "
                                             "Вы можете включить открытие/закрытие авто на клавишу L, введя команду "

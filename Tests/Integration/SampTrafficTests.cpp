@@ -6,6 +6,7 @@
 #include "Client/Private/Game/SAMP/Messages/Rpcs.h"
 #include "Client/Private/Game/SAMP/NetClient.h"
 #include "Host/Sim/App/ClientGlue.h"
+#include "Support/PageCalls.h"
 #include "Support/SimRun.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,13 @@ namespace
 
     json Scenario(const std::string& build, json steps)
     {
-        return json{{"samp_build", build}, {"ui_page", true}, {"steps", std::move(steps)}};
+        // The page first, so that the client's calls reach it.
+        json all = json::array({WaitForMainPage()});
+        for (json& step : steps)
+        {
+            all.push_back(std::move(step));
+        }
+        return json{{"samp_build", build}, {"steps", std::move(all)}};
     }
 
     json ServerRpc(int id, const BitStream& parameters)
@@ -71,12 +78,7 @@ namespace
 
     std::vector<std::string> PageCalls(const SimRun& run)
     {
-        std::vector<std::string> calls;
-        for (const json& record : run.Records("js"))
-        {
-            calls.push_back(record["code"]);
-        }
-        return calls;
+        return MainPageCalls(run);
     }
 
     bool Called(const SimRun& run, const std::string& call)

@@ -53,9 +53,12 @@ namespace
             "Loading libcef.dll...",
             "Initializing singleton of type class UserInterface",
             "Initializing singleton of type class CEFUI",
+            "Initializing singleton of type class HUD",
             "Initializing singleton of type class ChatWindow",
             "Chat recall file does not exist",
+            "Initializing singleton of type class ServerInterface",
             "Initializing singleton of type class Nametags",
+            "Initializing singleton of type class HotkeysUI",
             "Initializing singleton of type class LoadingScreen",
             "[LoadingScreen] Checking variant \"winter\"",
             "No applicable loading screen found, using fallback...",
@@ -75,8 +78,11 @@ namespace
             "Terminating singleton class Client",
             "Terminating singleton class LoadingScreen",
             "Terminating singleton class UserInterface",
+            "Terminating singleton class HotkeysUI",
             "Terminating singleton class Nametags",
+            "Terminating singleton class ServerInterface",
             "Terminating singleton class ChatWindow",
+            "Terminating singleton class HUD",
             "Terminating singleton class CEFUI",
             "Terminating singleton class CEF",
             "Terminating singleton class LibCEF",
@@ -92,11 +98,18 @@ namespace
             "Terminating singleton class EventsManager",
             "Terminating singleton class CrashHandler",
         };
-        // The engine's lines come from its own thread whenever it is up.
+        // The engine's lines come from its own thread whenever it is up, and
+        // so does the main page (and its display once it has loaded).
+        const auto fromTheEngine = [](const std::string& line) {
+            return line == "CEF is ready" || line.rfind("Browser engine ", 0) == 0 ||
+                   line.rfind("Creating main UI browser from ", 0) == 0 ||
+                   line.rfind("Failed to create browser \"UI/Main\"", 0) == 0 ||
+                   line == "JavaScript has been loaded" || line == "Displaying UI";
+        };
         std::vector<std::string> gameThreadLines;
         for (const std::string& line : run.LogTexts())
         {
-            if (line != "CEF is ready" && line.rfind("Browser engine ", 0) != 0)
+            if (!fromTheEngine(line))
             {
                 gameThreadLines.push_back(line);
             }

@@ -1,5 +1,9 @@
 #include "Client/Private/ChatCommands.h"
 
+#include "Shared/Public/Logger.h"
+
+#include <exception>
+
 void ChatCommands::Register(const std::string& name, Handler handler)
 {
     commands_.try_emplace(name, std::move(handler));
@@ -20,7 +24,15 @@ bool ChatCommands::Execute(const std::string& name, std::string_view arguments)
     // The arguments end at their first zero byte, as the C text they come from.
     const std::string_view text = arguments.substr(0, arguments.find('\0'));
     const Handler handler = found->second;
-    handler(String(text, Encoding::Ansi));
+    // A command that fails (bad arguments, say) is reported; the game goes on.
+    try
+    {
+        handler(String(text, Encoding::Ansi));
+    }
+    catch (const std::exception& e)
+    {
+        LOG_ERROR("Chat command {:?} failed: {}", name, e.what());
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "Client/Private/Game/SA/SA.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Hotkeys.h"
+#include "Client/Private/UI/ServerInterface.h"
 #include "Host/Public/ImGuiBackends.h"
 #include "Host/Public/Window.h"
 #include "Host/Public/WindowMessages.h"
@@ -46,6 +47,14 @@ std::int32_t GameWindow::OnWindowMessage(WindowProcedureHook::Original original,
 
     // Then each subsystem that takes window messages, in order; the first that
     // handles the message ends its way.
+    if (Singleton<ServerInterface>::IsInitialized())
+    {
+        if (const auto [handled, result] = Singleton<ServerInterface>::Get().OnWindowMessage(message, wParam, lParam);
+            handled)
+        {
+            return result;
+        }
+    }
     if (Singleton<Hotkeys>::IsInitialized())
     {
         if (const auto [handled, result] = Singleton<Hotkeys>::Get().OnWindowMessage(message, wParam, lParam); handled)

@@ -1,5 +1,7 @@
 #include "Client/Private/Hotkeys.h"
 
+#include "Client/Private/UI/HotkeysUI.h"
+
 #include "Client/Private/ChatCommands.h"
 #include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
 #include "Client/Private/Game/SA/SA.h"
@@ -138,5 +140,9 @@ bool Hotkeys::OnHotkeysPanelKey()
         return false;
     }
     Singleton<Settings>::Get().Modify([](Settings::Values& values) { values.showHotkeys = !values.showHotkeys; });
+    if (Singleton<HotkeysUI>::IsInitialized())
+    {
+        Singleton<HotkeysUI>::Get().RefreshHotkeysEnabled();
+    }
     return true;
 }

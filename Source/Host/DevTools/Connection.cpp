@@ -14,6 +14,16 @@ host::devtools::Connection::Connection(std::unique_ptr<PipeProcess> process, Eve
 
 host::devtools::Connection::~Connection()
 {
+    Stop();
+}
+
+void host::devtools::Connection::Stop()
+{
+    if (stopped_)
+    {
+        return;
+    }
+    stopped_ = true;
     if (process_)
     {
         // Ends the engine; the reader then sees the end of the pipe.

@@ -59,6 +59,10 @@ namespace host::devtools
 
         // Ends the engine's process at once, as if it had died.
         void Kill();
+        // Ends the engine's process and waits until the reader has delivered
+        // what it had read; the handlers may still use the connection
+        // meanwhile (sends fail). Called again, it does nothing.
+        void Stop();
 
         // Handles one message as if the pipe had brought it. For tests.
         void Dispatch(std::string&& message);
@@ -76,5 +80,7 @@ namespace host::devtools
         std::atomic<bool> open_{true};
         std::atomic<std::int32_t> exitCode_{-1};
         std::thread reader_;
+        // Stop has run (the owner's thread only).
+        bool stopped_ = false;
     };
 }

@@ -144,6 +144,7 @@ void host::devtools::DevToolsBrowser::OnPageEvent(const std::string& payload)
     }
     NotifyPageEvent(name_, *arguments);
     host::boundary::Enter([&] { client_->OnProcessMessageReceived("emit_event", *arguments); });
+    NotifyPageEventHandled(name_, *arguments);
 }
 
 void host::devtools::DevToolsBrowser::OnEngineGone()

@@ -65,6 +65,12 @@ void host::devtools::DevToolsEngine::Shutdown()
     {
         browser->OnEngineGone();
     }
+    // The reader may be answering a request at this moment: it ends while
+    // the connection it answers through is still there.
+    if (connection_)
+    {
+        connection_->Stop();
+    }
     connection_.reset();
     browsers.clear();
     app_.reset();

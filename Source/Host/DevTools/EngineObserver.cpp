@@ -28,6 +28,14 @@ void host::devtools::NotifyPageEvent(std::string_view browser, const bridge::Lis
     }
 }
 
+void host::devtools::NotifyPageEventHandled(std::string_view browser, const bridge::List& arguments)
+{
+    if (EngineObserver* current = observer.load())
+    {
+        current->OnPageEventHandled(browser, arguments);
+    }
+}
+
 void host::devtools::NotifyInput(std::string_view browser, const nlohmann::json& params)
 {
     if (EngineObserver* current = observer.load())

@@ -21,6 +21,8 @@ namespace host::devtools
         virtual void OnScript(std::string_view browser, std::string_view code) = 0;
         // The arguments of a `cef.emit` call of a page.
         virtual void OnPageEvent(std::string_view browser, const bridge::List& arguments) = 0;
+        // The client's handling of that call has returned.
+        virtual void OnPageEventHandled(std::string_view browser, const bridge::List& arguments) = 0;
         // An input event sent to a page, as the engine's command parameters.
         virtual void OnInput(std::string_view browser, const nlohmann::json& params) = 0;
         // A context menu that would open with `items` items.
@@ -44,6 +46,7 @@ namespace host::devtools
     // Tell the observer, if there is one.
     void NotifyScript(std::string_view browser, std::string_view code);
     void NotifyPageEvent(std::string_view browser, const bridge::List& arguments);
+    void NotifyPageEventHandled(std::string_view browser, const bridge::List& arguments);
     void NotifyInput(std::string_view browser, const nlohmann::json& params);
     void NotifyContextMenu(std::string_view browser, std::size_t items);
 }

@@ -43,6 +43,7 @@ namespace host::vk
     constexpr std::uint32_t kControl = 0x11;
     constexpr std::uint32_t kMenu = 0x12; // Alt
     constexpr std::uint32_t kCapital = 0x14; // caps lock
+    constexpr std::uint32_t kEscape = 0x1B;
     constexpr std::uint32_t kPageUp = 0x21;   // VK_PRIOR
     constexpr std::uint32_t kPageDown = 0x22; // VK_NEXT
     constexpr std::uint32_t kT = 0x54;

@@ -1,6 +1,10 @@
 #include "Client/Private/ChatCommands.h"
 
+#include "Support/LogCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace
 {
@@ -64,5 +68,15 @@ namespace
             EXPECT_EQ(Commands().OfferTypedText(c.typed), c.consumed) << c.typed;
         }
         EXPECT_EQ(arguments, (std::vector<std::string>{"", " two  spaces", "Привет", "cut"}));
+    }
+
+    TEST_F(ChatCommandsTest, ACommandThatThrowsIsLoggedAndTheTextIsStillConsumed)
+    {
+        const LogCapture log;
+        Commands().Register("x", [](const String&) { throw std::invalid_argument("invalid stoul argument"); });
+        EXPECT_TRUE(Commands().OfferTypedText("/x abc"));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
+        EXPECT_EQ(log.Lines()[0].message, R"(Chat command "x" failed: invalid stoul argument)");
     }
 }

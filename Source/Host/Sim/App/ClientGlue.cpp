@@ -9,11 +9,13 @@
 #include "Client/Private/Crashes/CrashHandler.h"
 #include "Client/Private/Events/EventsManager.h"
 #include "Host/Sim/App/EventTracer.h"
+#include "Host/Sim/App/ExportCalls.h"
+#include "Client/Public/VelmoraExports.h"
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Startup.h"
 #include "Client/Private/UI/CEFUI.h"
-#include "Host/Sim/App/TraceBrowser.h"
 #include "Client/Private/UI/ChatWindow.h"
+#include "Client/Private/UI/UserInterface.h"
 #include "Shared/Public/Logger.h"
 
 #include "Host/Sim/Scenario/Trace.h"
@@ -35,28 +37,8 @@ namespace host::sim
 {
     namespace
     {
-        // A file of the game folder as a file URL, its bytes beyond the
-        // unreserved ones percent-encoded.
-        std::string GameFileUrl(const std::string& relative)
-        {
-            const std::string path = (std::filesystem::current_path() / relative).lexically_normal().string();
-            std::string url = "file://";
-            for (const unsigned char c : path)
-            {
-                if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-                {
-                    url.push_back(static_cast<char>(c));
-                }
-                else
-                {
-                    url += fmt::format("%{:02X}", c);
-                }
-            }
-            return url;
-        }
-
-        // Draws browsers by hand after the others, as a subsystem that shows
-        // a hidden browser would.
+        // A module that draws browsers by hand after the others, through the
+        // export, as one that shows a hidden browser would.
         class ManualRenderLayer final : public IRenderingLayer
         {
         public:
@@ -66,7 +48,7 @@ namespace host::sim
                 return layer;
             }
 
-            void Set(const std::shared_ptr<CEFBrowser>& browser, bool on)
+            void Set(CEFBrowser* browser, bool on)
             {
                 std::lock_guard lock(mutex_);
                 if (!added_)
@@ -87,44 +69,39 @@ namespace host::sim
             void OnRender() override
             {
                 std::lock_guard lock(mutex_);
-                for (const std::shared_ptr<CEFBrowser>& browser : browsers_)
+                for (CEFBrowser* browser : browsers_)
                 {
-                    browser->ManualRender();
+                    VLM_CefManualRender(browser);
                 }
             }
 
         private:
             std::mutex mutex_;
             bool added_ = false;
-            std::set<std::shared_ptr<CEFBrowser>> browsers_;
+            std::set<CEFBrowser*> browsers_;
         };
 
-        // A module's C callback for page events: it records what it got.
-        void RecordJsEvent(CEFBrowser* browser, const char* eventName, const char* payload, void*)
+        void RecordExportCall(const std::string& name, const nlohmann::json& arguments)
         {
-            trace::Record({{"type", "js_callback"},
-                           {"browser", browser->Name()},
-                           {"event", eventName},
-                           {"payload", payload}});
+            try
+            {
+                trace::Record(CallExport(name, arguments));
+            }
+            catch (const std::invalid_argument& e)
+            {
+                trace::Record({{"type", "export_result"}, {"name", name}, {"error", e.what()}});
+            }
         }
 
-        // The browsers scenarios opened, by name.
-        std::map<std::string, std::shared_ptr<CEFBrowser>>& OpenedBrowsers()
-        {
-            static std::map<std::string, std::shared_ptr<CEFBrowser>> browsers;
-            return browsers;
-        }
-
-        std::shared_ptr<CEFBrowser> FindBrowser(const std::string& name)
-        {
-            const auto found = OpenedBrowsers().find(name);
-            return found != OpenedBrowsers().end() ? found->second : nullptr;
-        }
-
-        // Until the user interface controller and the exported functions
-        // drive browsers, scenarios open and steer them through CEF.
+        // Another module of the game process drives browsers through
+        // velmora's exported functions.
         void BrowserStep(const std::string& kind, const nlohmann::json& value)
         {
+            if (kind == "call_export")
+            {
+                RecordExportCall(value["name"].get<std::string>(), value.value("args", nlohmann::json::array()));
+                return;
+            }
             if (kind == "open_browser")
             {
                 const std::string name = value["name"].get<std::string>();
@@ -135,48 +112,40 @@ namespace host::sim
                 }
                 const auto deadline =
                     std::chrono::steady_clock::now() + std::chrono::seconds(value.value("wait", true) ? 30 : 0);
-                while (Singleton<CEF>::IsInitialized() && !Singleton<CEF>::Get().IsReady() &&
-                       std::chrono::steady_clock::now() < deadline)
+                while (!VLM_IsCefReady() && std::chrono::steady_clock::now() < deadline)
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
-                if (!Singleton<CEF>::IsInitialized())
-                {
-                    trace::Record({{"type", "open_browser"}, {"name", name}, {"error", "the engine was not started"}});
-                    return;
-                }
-                std::shared_ptr<CEFBrowser> browser = Singleton<CEF>::Get().CreateBrowser(name, url, value.value("z", 1u));
-                const bool created = browser != nullptr;
-                if (created)
-                {
-                    OpenedBrowsers()[name] = std::move(browser);
-                }
-                trace::Record({{"type", "open_browser"}, {"name", name}, {"url", url}, {"created", created}});
+                const nlohmann::ordered_json result =
+                    CallExport("VLM_CefCreateBrowser", nlohmann::json::array({name, url, value.value("z", 1u)}));
+                trace::Record({{"type", "open_browser"}, {"name", name}, {"url", url}, {"created", !result["result"].is_null()}});
                 return;
             }
             const std::string name = value["browser"].get<std::string>();
-            const std::shared_ptr<CEFBrowser> browser = FindBrowser(name);
-            if (!browser)
+            CEFBrowser* browser = ExportedBrowser(name);
+            if (browser == nullptr)
             {
                 trace::Record({{"type", kind}, {"error", fmt::format("no browser {:?}", name)}});
                 return;
             }
             if (kind == "browser_hidden")
             {
-                browser->SetHidden(value["hidden"].get<bool>());
+                VLM_CefBrowserSetHidden(browser, value["hidden"].get<bool>());
             }
             else if (kind == "browser_js")
             {
-                browser->ExecuteJavaScript(value["code"].get<std::string>());
+                VLM_CefExecuteJavaScript(browser, value["code"].get<std::string>().c_str());
             }
             else if (kind == "js_callback")
             {
-                browser->ListenOnJSEvents(value["on"].get<bool>() ? &RecordJsEvent : nullptr, nullptr);
+                CallExport("VLM_CefListenOnJSEvents", nlohmann::json::array({name, value["on"].get<bool>()}));
             }
             else if (kind == "manual_render")
             {
                 ManualRenderLayer::Instance().Set(browser, value["on"].get<bool>());
             }
+            // Input has no export: the client's own subsystems take it (the
+            // server interfaces, the voice window); this holder stands for one.
             else if (value["capture"].get<bool>())
             {
                 browser->CaptureInput(value.value("holder", "Scenario"));
@@ -229,8 +198,22 @@ namespace host::sim
             {
                 VLM_UNREACHABLE();
             }
+            else if (kind == "cursor")
+            {
+                UserInterface& ui = Singleton<UserInterface>::Get();
+                const std::string holder = value["holder"].get<std::string>();
+                if (value["hold"].get<bool>())
+                {
+                    ui.RequestCursor(holder);
+                }
+                else
+                {
+                    ui.ReleaseCursor(holder);
+                }
+            }
             else if (kind == "open_browser" || kind == "browser_capture" || kind == "browser_hidden" ||
-                     kind == "browser_js" || kind == "manual_render" || kind == "js_callback")
+                     kind == "browser_js" || kind == "manual_render" || kind == "js_callback" ||
+                     kind == "call_export")
             {
                 BrowserStep(kind, value);
             }
@@ -240,17 +223,6 @@ namespace host::sim
                 ImGui::SetCurrentContext(nullptr);
                 ImGui::GetIO();
             }
-        };
-        // Goes when the user interface controller opens its main browser
-        // "UI/Main" once the browser engine reports readiness.
-        glue.attachUiPage = [] {
-            // Until the web interface itself is part of the client, the page
-            // calls go to a page that records them.
-            if (!Singleton<CEFUI>::IsInitialized())
-            {
-                Singleton<CEFUI>::Initialize();
-            }
-            Singleton<CEFUI>::Get().SetBrowser(std::make_shared<TraceBrowser>("UI/Main"));
         };
         // Watches the event bus for the trace; it stands in for no subsystem.
         glue.traceEvents = [] {

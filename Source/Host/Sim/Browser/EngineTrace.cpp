@@ -57,13 +57,16 @@ namespace
         }
         void OnPageEvent(std::string_view browser, const bridge::List& arguments) override
         {
-            {
-                EventCounts& counts = Counts();
-                std::lock_guard lock(counts.mutex);
-                ++counts.counts[{std::string(browser), bridge::StringAt(arguments, 0)}];
-            }
             host::sim::trace::Record(
                 {{"type", "page_event"}, {"browser", browser}, {"args", host::sim::TypedArguments(arguments)}});
+        }
+        // An event counts as seen once the client has handled it, so that a
+        // step after a wait for it finds its effects.
+        void OnPageEventHandled(std::string_view browser, const bridge::List& arguments) override
+        {
+            EventCounts& counts = Counts();
+            std::lock_guard lock(counts.mutex);
+            ++counts.counts[{std::string(browser), bridge::StringAt(arguments, 0)}];
         }
         void OnInput(std::string_view browser, const nlohmann::json& params) override
         {

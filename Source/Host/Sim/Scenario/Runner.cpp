@@ -154,10 +154,6 @@ namespace host::sim
                 {
                     glue.traceEvents();
                 }
-                if (scenario.uiPage && glue.attachUiPage)
-                {
-                    glue.attachUiPage();
-                }
 
                 // What the C runtime does around the game's WinMain.
                 const GameAddress commandLine = memory::AllocateText(scenario.commandLine);

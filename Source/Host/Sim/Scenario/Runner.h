@@ -31,8 +31,6 @@ namespace host::sim
         // A step aimed at the system itself: "manual_crash", "failed_assertion",
         // "unreachable", "imgui_assert".
         std::function<void(const std::string& kind, const nlohmann::json& value)> clientStep;
-        // Connects a recording main UI page once the client is up.
-        std::function<void()> attachUiPage;
         // Starts recording the bus's events in the trace, once the client is up.
         std::function<void()> traceEvents;
     };

@@ -247,7 +247,6 @@ namespace host::sim
         scenario.createWindow = document.value("create_window", true);
         scenario.traceEvents = document.value("trace_events", false);
         scenario.hasSetThreadDescription = document.value("set_thread_description", true);
-        scenario.uiPage = document.value("ui_page", false);
         scenario.browserEngine = document.value("browser_engine", true);
         if (document.contains("local_time"))
         {

@@ -45,9 +45,6 @@ namespace host::sim
         // Record every event the client's bus delivers.
         bool traceEvents = false;
         bool hasSetThreadDescription = true;
-        // Give the system a main UI page that records its calls, standing in
-        // for the web interface.
-        bool uiPage = false;
         // The game folder gets the browser engine's folder with uihost in it.
         bool browserEngine = true;
         // "local_time": the local calendar time the process starts at.

@@ -11,6 +11,7 @@
 #include "Host/Sim/World/FakeRakClient.h"
 #include "Host/Sim/World/FakeSampChat.h"
 #include "Host/Sim/World/FakeSampConfig.h"
+#include "Host/Sim/World/FakeSampGame.h"
 #include "Host/Sim/World/FakeSampInput.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Host/Sim/World/Process.h"
@@ -118,6 +119,7 @@ namespace host::sim
         FakeSampConfig::Instance().Define(module, Process::Current().Config().sampConfig);
         FakeSampInput::Instance().Define(module);
         FakeSampChat::Instance().Define(module);
+        FakeSampGame::Instance().Define(module);
     }
 
     void FakeSamp::ReadCommandLine()

@@ -19,3 +19,26 @@ GameAddress SA::MainWindow()
     const GameAddress platform = game::data::kRsGlobal.Read().platform;
     return platform == 0 ? 0 : host::memory::Read<game::PsGlobal>(platform).window;
 }
+
+GameAddress SA::PlayerPed(std::int32_t player)
+{
+    return game::functions::kFindPlayerPed.Call(player);
+}
+
+GameAddress SA::PedVehicle(GameAddress ped)
+{
+    if ((game::members::kPedVehicleFlags.Read(ped) & game::members::kPedInVehicleBit) == 0)
+    {
+        return 0;
+    }
+    return game::members::kPedVehicle.Read(ped);
+}
+
+game::Vector3 SA::Position(GameAddress entity)
+{
+    if (const GameAddress matrix = game::members::kEntityMatrix.Read(entity); matrix != 0)
+    {
+        return game::members::kMatrixPosition.Read(matrix);
+    }
+    return game::members::kEntityPlacementPosition.Read(entity);
+}

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
+#include "Host/Public/GameStructures.h"
+
+#include <cstdint>
 
 // What the client asks of the game itself.
 class SA
@@ -15,4 +18,13 @@ public:
     // The game's main window, as RenderWare's platform record holds it; 0
     // before the game has created it.
     static GameAddress MainWindow();
+
+    // The ped of a player (0 and -1: the local player); 0 when there is none.
+    static GameAddress PlayerPed(std::int32_t player);
+    // The vehicle a ped sits in: its in-vehicle flag is set and it has a
+    // vehicle; else 0.
+    static GameAddress PedVehicle(GameAddress ped);
+    // Where an entity is: its matrix's position, or without a matrix its
+    // placement's.
+    static game::Vector3 Position(GameAddress entity);
 };

@@ -118,6 +118,32 @@ namespace host::sim
             }
         }
 
+        nlohmann::json CheckExportCall(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"name"}, step);
+            step_values::OnlyFields(object, {"name", "args"}, step);
+            const std::string name = step_values::Text(object["name"], step);
+            if (name.rfind("VLM_", 0) != 0)
+            {
+                throw StepValueError(
+                    fmt::format("{:?} names {:?}, which is not one of velmora's exports (VLM_...)", step, name));
+            }
+            if (object.contains("args") && !object["args"].is_array())
+            {
+                throw StepValueError(fmt::format("{:?} field \"args\" must be a list", step));
+            }
+            return object;
+        }
+
+        nlohmann::json CheckCursor(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"holder", "hold"}, step);
+            step_values::OnlyFields(object, {"holder", "hold"}, step);
+            step_values::Text(object["holder"], step);
+            step_values::Flag(object["hold"], step);
+            return object;
+        }
+
         nlohmann::json CheckBrowserFlag(const nlohmann::json& value, std::string_view step, const char* flag);
 
         struct EventWait
@@ -273,7 +299,8 @@ namespace host::sim
             MakeStepRow("wait_event", &CheckEventWait, &RunEventWait,
                         {{R"({"browser": NAME, "event": E, "timeout_ms": T})"},
                          "the game draws frames (as `frames` does) until the page of the browser NAME has sent the "
-                         "event E (`cef.emit(E, ...)`), counting from the end of the last wait for it; at most T ms "
+                         "event E (`cef.emit(E, ...)`) and the client has handled it, counting from the end of the "
+                         "last wait for it; at most T ms "
                          "of real time (default 10000), after which the record has `error`",
                          {"wait_event", "present"}}),
             MakeStepRow("engine_exit", &step_values::OnlyTrue, &RunEngineExit,
@@ -281,28 +308,41 @@ namespace host::sim
                          "the browser engine dies: uihost is ended from outside and takes Chromium with it; the "
                          "client sees the end of its pipe",
                          {}}),
+            SystemBrowserRow("call_export", &CheckExportCall, R"({"name": "VLM_...", "args": [...]})",
+                             "another module calls one of velmora's exported functions with the arguments: texts, "
+                             "numbers and booleans as they are, a browser handle as the browser's name (one made "
+                             "through `VLM_CefCreateBrowser`, or \"UI/Main\"), `{\"game_file\": PATH}` for the file "
+                             "URL of a file of the game folder, and a text getter's buffer as its size in bytes",
+                             {"export_result"}),
             SystemBrowserRow("open_browser", &CheckOpenBrowser,
                              R"({"name": NAME, "url": URL, "z": Z, "wait": true|false})",
-                             "once the engine is ready (waiting up to 30 s of real time; not at all with `wait` "
-                             "false), the client creates the browser NAME loading URL at layer Z (default 1); a URL "
-                             "without a scheme is a file of the game folder. It starts hidden",
+                             "another module waits until the engine is ready (`VLM_IsCefReady`, up to 30 s of real "
+                             "time; not at all with `wait` false) and creates the browser NAME loading URL at layer Z "
+                             "(default 1) with `VLM_CefCreateBrowser`; a URL without a scheme is a file of the game "
+                             "folder. It starts hidden",
                              {"open_browser"}),
             SystemBrowserRow("browser_js", &CheckBrowserScript, R"({"browser": NAME, "code": JS})",
-                             "native code runs JS in the browser's page (`ExecuteJavaScript`, through the page's "
-                             "`SafeEval`)",
+                             "another module runs JS in the browser's page (`VLM_CefExecuteJavaScript`, through the "
+                             "page's `SafeEval`)",
                              {"js"}),
             SystemBrowserRow("js_callback", &CheckManualRender, R"({"browser": NAME, "on": true|false})",
                              "another module listens to the browser's page events with its C callback "
-                             "(`ListenOnJSEvents`), or stops; the callback records what it gets",
+                             "(`VLM_CefListenOnJSEvents`), or stops; the callback records what it gets",
                              {"js_callback"}),
             SystemBrowserRow("manual_render", &CheckManualRender, R"({"browser": NAME, "on": true|false})",
-                             "from the next frame on (or no longer), a layer drawn after the browsers draws the "
-                             "browser's texture by hand (`ManualRender`), hidden or not",
+                             "from the next frame on (or no longer), another module draws the browser's texture by "
+                             "hand (`VLM_CefManualRender`) in a layer drawn after the browsers, hidden or not",
                              {}),
             SystemBrowserRow("browser_capture", &CheckCapture, R"({"browser": NAME, "capture": true|false, "holder": H})",
-                             "the holder H (default \"Scenario\") takes or gives back the browser's input", {}),
+                             "a subsystem of the client named H (default \"Scenario\") takes or gives back the "
+                             "browser's input",
+                             {}),
+            SystemBrowserRow("cursor", &CheckCursor, R"({"holder": H, "hold": true|false})",
+                             "a subsystem of the client named H asks for SA:MP's mouse cursor, or lets it go (the "
+                             "user interface's cursor holders)",
+                             {}),
             SystemBrowserRow("browser_hidden", &CheckHidden, R"({"browser": NAME, "hidden": true|false})",
-                             "the browser is hidden or shown", {}),
+                             "another module hides or shows the browser (`VLM_CefBrowserSetHidden`)", {}),
         };
     }
 }
