@@ -3,6 +3,7 @@
 // resets, and the engine's start and end.
 #include "Host/Sim/Render/PngCodec.h"
 #include "Support/SimRun.h"
+#include "Support/SlowEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -434,8 +435,29 @@ addEventListener('load', () => cef.emit('loaded'));
         EXPECT_EQ(Pixel(Screenshot(run), 60, 40), (std::array<std::uint8_t, 4>{0, 200, 0, 255}));
     }
 
+    TEST(BrowserEngine, AnOlderBrowserStillPaintsOnceANewerOneIsOpen)
+    {
+        // The newer page is blank and transparent: the older one shows
+        // through it wherever it paints.
+        std::vector<json> steps = {
+            Step("open_browser", {{"name", "Newer"}, {"url", "about:blank"}}),
+            Step("browser_hidden", {{"browser", "Newer"}, {"hidden", false}}),
+            Step("wait_paint", {{"browser", "Newer"}}),
+            Step("browser_js", {{"browser", kBrowser},
+                                {"code", "document.getElementById('panel').style.background = 'rgb(0, 0, 200)'"}}),
+        };
+        SimRun run(OpenedPage(With(steps, With(Sync(), {Step("wait_paint", {{"browser", kBrowser}}),
+                                                         Step("screenshot", "both.png")}))));
+        ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
+        const auto waits = run.Records("wait_paint");
+        ASSERT_EQ(waits.size(), 3u);
+        EXPECT_FALSE(waits[2].contains("error"));
+        EXPECT_EQ(Pixel(Screenshot(run), 60, 40), (std::array<std::uint8_t, 4>{0, 0, 200, 255}));
+    }
+
     TEST(BrowserEngine, ABrowserAskedForBeforeTheEngineIsReadyIsRefused)
     {
+        const SlowEngine slow(3);
         SimRun run(json{{"steps", json::array({Step("open_browser", {{"name", "Early"}, {"url", "about:blank"}, {"wait", false}})})}});
         ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         EXPECT_TRUE(run.HasLog(R"(Trying to create CEFBrowser with url "about:blank" while CEF is not ready yet)"));

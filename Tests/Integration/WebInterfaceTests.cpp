@@ -3,6 +3,7 @@
 // exported functions other modules use.
 #include "Support/PageCalls.h"
 #include "Support/SimRun.h"
+#include "Support/SlowEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,7 @@ namespace
 
     TEST(WebInterface, ExportsBeforeAndAfterTheEngineIsReady)
     {
+        const SlowEngine slow(3);
         const SimRun run(json{{"steps", json::array({
                                             Export("VLM_IsCefReady"),
                                             Export("VLM_CefCreateBrowser", {"Early", "about:blank", 2}),
@@ -382,5 +384,21 @@ namespace
         EXPECT_EQ(ExportResults(run, "VLM_CefIsBrowserHidden")[0]["result"], true);
         EXPECT_EQ(CountOf(MainPageCalls(run), R"(API.addNotification("error","\u{41E}\u{448}\u{438}\u{431}\u{43A}\u{430}","\u{41D}\u{435}\u{442} \u{441}\u{432}\u{44F}\u{437}\u{438}",2000))"), 1);
         EXPECT_TRUE(ExportResults(run, "VLM_NoSuchThing")[0].contains("error"));
+    }
+
+    TEST(WebInterface, ThePageEndsTheGameOnTheNextFrame)
+    {
+        const SimRun run(json{{"steps", json::array({
+                                            WaitReady(),
+                                            Step("page_eval", {{"browser", kMain}, {"code", "cef.emit('game:exit')"}}),
+                                            Step("wait_event", {{"browser", kMain}, {"event", "game:exit"}}),
+                                            Step("frames", 1),
+                                            Step("clock", true),
+                                        })}});
+        EXPECT_EQ(run.ExitCode(), 0);
+        ASSERT_EQ(run.Records("exit").size(), 1u);
+        EXPECT_EQ(run.Records("exit")[0]["how"], "exit");
+        // The game thread ended it: nothing after that frame ran.
+        EXPECT_TRUE(run.Records("clock").empty());
     }
 }

@@ -268,9 +268,11 @@ bool host::devtools::DevToolsEngine::CreateBrowser(const browser::WindowInfo& wi
     std::string address = String(url).ToString(Encoding::Utf8);
     std::string name = windowInfo.windowName;
     // Pages start blank and load their address once the bridge is in: the
-    // first script of the page already finds `cef`.
+    // first script of the page already finds `cef`. Each page has a window
+    // of its own: tabs of one window would hide all but the newest, and a
+    // hidden page paints nothing.
     return connection_->Send(
-        "Target.createTarget", Json{{"url", "about:blank"}}, {},
+        "Target.createTarget", Json{{"url", "about:blank"}, {"newWindow", true}}, {},
         [this, name, client, settings, view, address](const Json& result, const std::string& error) mutable {
             if (!error.empty())
             {
