@@ -293,9 +293,16 @@ addEventListener('load', () => cef.emit('loaded'));
         const std::vector<json> shown = EventsNamed(run, "shown");
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0][1]["string"], text);
-        const std::vector<json> scripts = run.Records("js");
+        // The main interface's page gets the client's calls too.
+        std::vector<json> scripts;
+        for (const json& record : run.Records("js"))
+        {
+            if (record["browser"] == kBrowser)
+            {
+                scripts.push_back(record);
+            }
+        }
         ASSERT_EQ(scripts.size(), 1u);
-        EXPECT_EQ(scripts[0]["browser"], kBrowser);
         EXPECT_EQ(scripts[0]["code"].get<std::string>().rfind("SafeEval(\"show(", 0), 0u);
     }
 
