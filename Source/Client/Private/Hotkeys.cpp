@@ -1,7 +1,5 @@
 #include "Client/Private/Hotkeys.h"
 
-#include "Client/Private/UI/HotkeysUI.h"
-
 #include "Client/Private/ChatCommands.h"
 #include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
 #include "Client/Private/Game/SA/SA.h"
@@ -9,6 +7,7 @@
 #include "Client/Private/Settings.h"
 #include "Client/Private/UI/CEFUI.h"
 #include "Client/Private/UI/ChatWindow.h"
+#include "Client/Private/UI/HotkeysUI.h"
 #include "Host/Public/Input.h"
 #include "Host/Public/WindowMessages.h"
 
