@@ -32,6 +32,15 @@ else()
   target_link_libraries(velmora_fmt INTERFACE fmt::fmt)
   add_library(velmora_json INTERFACE)
   target_link_libraries(velmora_json INTERFACE nlohmann_json::nlohmann_json)
+
+  # Voice: Opus and libsodium from Debian's development packages.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(VELMORA_OPUS REQUIRED IMPORTED_TARGET opus)
+  pkg_check_modules(VELMORA_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  add_library(velmora_opus INTERFACE)
+  target_link_libraries(velmora_opus INTERFACE PkgConfig::VELMORA_OPUS)
+  add_library(velmora_sodium INTERFACE)
+  target_link_libraries(velmora_sodium INTERFACE PkgConfig::VELMORA_SODIUM)
 endif()
 
 if(NOT EXISTS "${VELMORA_THIRD_PARTY}/imgui/imgui.h")
@@ -40,6 +49,21 @@ endif()
 if(NOT EXISTS "${VELMORA_THIRD_PARTY}/miniaudio/miniaudio.h")
   message(FATAL_ERROR "miniaudio not found in ${VELMORA_THIRD_PARTY}; run ./dev to fetch it")
 endif()
+
+# miniaudio, compiled once; its configuration changes the layout of its
+# structures, so every user of the header gets it too. Windows keeps
+# miniaudio's own back ends; elsewhere devices exist only in the simulated
+# process, on the custom back end (the null one stands by for tests).
+add_library(velmora_miniaudio STATIC "${CMAKE_SOURCE_DIR}/Source/Shared/Voice/MiniaudioImplementation.c")
+target_include_directories(velmora_miniaudio SYSTEM PUBLIC "${VELMORA_THIRD_PARTY}/miniaudio")
+target_compile_definitions(velmora_miniaudio PUBLIC MA_NO_RESOURCE_MANAGER MA_NO_NODE_GRAPH MA_NO_ENGINE)
+if(WIN32)
+  target_compile_definitions(velmora_miniaudio PUBLIC MA_NO_DECODING MA_NO_ENCODING)
+else()
+  target_compile_definitions(velmora_miniaudio PUBLIC MA_ENABLE_ONLY_SPECIFIC_BACKENDS MA_ENABLE_CUSTOM MA_ENABLE_NULL)
+  target_link_libraries(velmora_miniaudio PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
+endif()
+target_compile_options(velmora_miniaudio PRIVATE -w)
 
 # Dear ImGui's core, compiled for each target with the client's configuration
 # (its assertions go to the client's break handlers).
