@@ -87,6 +87,7 @@ namespace traffic_fuzz
                 Check(session.address.size() <= 255, "an address fits its length");
             }
             void SetAllowed(bool) override {}
+            void InitFailed(std::uint8_t) override {}
         };
 
         struct Client

@@ -13,6 +13,7 @@
 #include "Shared/Public/Logger.h"
 #include "Shared/Public/String.h"
 
+#include <atomic>
 #include <exception>
 
 namespace
@@ -137,8 +138,19 @@ void RunStartup()
     }
 }
 
-void RunShutdown(bool processTerminating)
+namespace
 {
+    std::atomic<bool> processTerminating{false};
+}
+
+bool IsProcessTerminating() noexcept
+{
+    return processTerminating;
+}
+
+void RunShutdown(bool terminating)
+{
+    processTerminating = terminating;
     // The loader calls this: nothing may leave it as an exception.
     host::boundary::Enter([] {
         Singleton<Client>::Terminate();
@@ -146,7 +158,7 @@ void RunShutdown(bool processTerminating)
     });
     // Nothing of the system runs from here on: no handler of it may be asked.
     host::seh::RemoveHandlers();
-    if (!processTerminating)
+    if (!terminating)
     {
         host::system::ExitProcess(1);
     }

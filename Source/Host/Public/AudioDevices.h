@@ -11,4 +11,9 @@ namespace host::audio
     // context on miniaudio's custom back end, whose microphone plays what the
     // scenario gives and whose speakers record to a WAV file.
     ma_context* DeviceContext();
+
+    // Whether devices may still be closed while the process terminates. On
+    // Windows they may not: by then the process's other threads, miniaudio's
+    // among them, are gone, and closing a device waits for its thread.
+    bool CanCloseDevicesAtExit();
 }

@@ -179,7 +179,9 @@ namespace game
         // position used without one.
         inline constexpr host::Member<GameAddress> kEntityMatrix{0x14};
         inline constexpr host::Member<Vector3> kEntityPlacementPosition{0x4};
-        // Matrix: the position.
+        // Matrix: the front and up rows, and the position.
+        inline constexpr host::Member<Vector3> kMatrixFront{0x10};
+        inline constexpr host::Member<Vector3> kMatrixUp{0x20};
         inline constexpr host::Member<Vector3> kMatrixPosition{0x30};
         // Physical: the move-speed vector.
         inline constexpr host::Member<Vector3> kPhysicalMoveSpeed{0x44};

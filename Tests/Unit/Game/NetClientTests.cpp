@@ -51,10 +51,15 @@ namespace
     public:
         std::vector<Session> sessions;
         std::vector<bool> allowed;
+        std::vector<std::uint8_t> failures;
 
         void StartSession(const Session& session) override
         {
             sessions.push_back(session);
+        }
+        void InitFailed(std::uint8_t code) override
+        {
+            failures.push_back(code);
         }
         void SetAllowed(bool value) override
         {
@@ -222,7 +227,7 @@ namespace
         EXPECT_EQ(sink.calls, expected);
     }
 
-    TEST_F(NetClientTest, VoiceControlReachesVoiceChatAndFailuresAreLogged)
+    TEST_F(NetClientTest, VoiceControlReachesVoiceChat)
     {
         RecordingVoiceChat voice;
         Net().SetVoiceChatSink(&voice);
@@ -249,9 +254,7 @@ namespace
         EXPECT_EQ(voice.sessions[0].address, "127.0.0.1");
         EXPECT_EQ(voice.sessions[0].port, 7777);
         EXPECT_EQ(voice.allowed, std::vector<bool>{true});
-        ASSERT_EQ(log_.Lines().size(), 1u);
-        EXPECT_EQ(log_.Lines()[0].level, LogLevel::Error);
-        EXPECT_EQ(log_.Lines()[0].message, "Voice chat init failed: 3");
+        EXPECT_EQ(voice.failures, std::vector<std::uint8_t>{3});
     }
 
     TEST_F(NetClientTest, JoinRequestCarriesTheClientVersion)

@@ -42,3 +42,14 @@ game::Vector3 SA::Position(GameAddress entity)
     }
     return game::members::kEntityPlacementPosition.Read(entity);
 }
+
+std::optional<SA::CameraView> SA::Camera()
+{
+    const GameAddress matrix = game::members::kEntityMatrix.Read(game::objects::kCamera);
+    if (matrix == 0)
+    {
+        return std::nullopt;
+    }
+    return CameraView{game::members::kMatrixPosition.Read(matrix), game::members::kMatrixFront.Read(matrix),
+                      game::members::kMatrixUp.Read(matrix)};
+}

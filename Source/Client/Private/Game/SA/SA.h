@@ -4,6 +4,7 @@
 #include "Host/Public/GameStructures.h"
 
 #include <cstdint>
+#include <optional>
 
 // What the client asks of the game itself.
 class SA
@@ -27,4 +28,14 @@ public:
     // Where an entity is: its matrix's position, or without a matrix its
     // placement's.
     static game::Vector3 Position(GameAddress entity);
+
+    // Where the game's camera is and where it looks: the position, and the
+    // front and up rows of its matrix. Nothing while it has no matrix.
+    struct CameraView
+    {
+        game::Vector3 position{};
+        game::Vector3 front{};
+        game::Vector3 up{};
+    };
+    static std::optional<CameraView> Camera();
 };

@@ -310,7 +310,14 @@ void NetClient::OnVoiceChatPacket(BitStream& payload)
     switch (static_cast<VoiceControlKind>(control->kind))
     {
     case VoiceControlKind::InitFailed:
-        LOG_ERROR("Voice chat init failed: {}", control->code);
+        if (sink != nullptr)
+        {
+            sink->InitFailed(control->code);
+        }
+        else
+        {
+            LOG_ERROR("Voice chat init failed: {}", control->code);
+        }
         break;
     case VoiceControlKind::Start:
         if (sink != nullptr)

@@ -1,5 +1,6 @@
 #include "Client/Private/Game/SAMP/PlayerList.h"
 
+#include "Client/Private/Game/SAMP/Players.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Host/Public/Memory.h"
 #include "Host/Public/SampDescriptors.h"
@@ -14,26 +15,6 @@ namespace
     constexpr std::int32_t kLargestPlayerId = 1003;
     constexpr std::uint32_t kColourAlphaBits = 8;
 
-    // A runtime string of SA:MP's, as UTF-8.
-    std::string ReadName(GameAddress field)
-    {
-        const auto name = host::memory::Read<samp::MsvcString>(field);
-        std::string ansi;
-        if (name.capacity > samp::MsvcString::kInlineCapacity)
-        {
-            if (name.text != 0)
-            {
-                ansi.resize(name.size);
-                host::memory::ReadBytes(name.text, ansi.data(), ansi.size());
-            }
-        }
-        else
-        {
-            ansi.assign(name.inlineText, std::min<std::size_t>(name.size, samp::MsvcString::kInlineCapacity));
-        }
-        return String(ansi, Encoding::Ansi).ToString(Encoding::Utf8);
-    }
-
     nlohmann::json Entry(std::int32_t id, std::string name, std::int32_t score, std::uint32_t colour,
                          std::int32_t ping)
     {
@@ -45,13 +26,7 @@ namespace
 std::optional<nlohmann::json> BuildPlayerList()
 {
     using namespace samp::members;
-    const GameAddress netGame = SAMP::ReadGlobal(samp::globals::kNetGame);
-    if (netGame == 0)
-    {
-        return std::nullopt;
-    }
-    const GameAddress pools = SAMP::Resolve(kNetGamePools).Read(netGame);
-    const GameAddress pool = pools == 0 ? 0 : SAMP::Resolve(kPoolsPlayerPool).Read(pools);
+    const GameAddress pool = samp_players::PlayerPool();
     if (pool == 0)
     {
         return std::nullopt;
@@ -62,7 +37,7 @@ std::optional<nlohmann::json> BuildPlayerList()
     const GameAddress localPlayer = SAMP::Resolve(kLocalPlayer).Read(local);
     const std::uint32_t localColour =
         localPlayer == 0 ? 0 : SAMP::Resolve(samp::functions::kLocalPlayerColour).Call(localPlayer);
-    list.push_back(Entry(SAMP::Resolve(kLocalId).Read(local), ReadName(SAMP::Resolve(kLocalName).Address(local)),
+    list.push_back(Entry(SAMP::Resolve(kLocalId).Read(local), samp_players::ReadName(SAMP::Resolve(kLocalName).Address(local)),
                          SAMP::Resolve(kLocalScore).Read(local), localColour, SAMP::Resolve(kLocalPing).Read(local)));
 
     const std::int32_t largest = std::min(SAMP::Resolve(kPlayerPoolLargestId).Read(pool), kLargestPlayerId);
@@ -79,7 +54,7 @@ std::optional<nlohmann::json> BuildPlayerList()
         {
             continue;
         }
-        list.push_back(Entry(id, ReadName(SAMP::Resolve(kRemoteName).Address(record)),
+        list.push_back(Entry(id, samp_players::ReadName(SAMP::Resolve(kRemoteName).Address(record)),
                              SAMP::Resolve(kRemoteScore).Read(record),
                              SAMP::Resolve(samp::functions::kRemotePlayerColour).Call(player),
                              SAMP::Resolve(kRemotePing).Read(record)));

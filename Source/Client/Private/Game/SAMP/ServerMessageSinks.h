@@ -46,6 +46,8 @@ public:
 
     // Start a session with the voice server.
     virtual void StartSession(const Session& session) = 0;
+    // The server could not give a session (its error code).
+    virtual void InitFailed(std::uint8_t code) = 0;
     // Whether the server lets the player use voice chat.
     virtual void SetAllowed(bool allowed) = 0;
 };
