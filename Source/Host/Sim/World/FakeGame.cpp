@@ -12,6 +12,7 @@
 #include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakePlayerPed.h"
+#include "Host/Sim/World/FakeCamera.h"
 #include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeRenderWare.h"
 #include "Host/Sim/World/FakeRenderWareImages.h"
@@ -53,6 +54,7 @@ namespace host::sim
         FakeVehicle::Instance().Install();
         InstallWorldQueries();
         FakeRadar::Instance().Install();
+        FakeCamera::Instance().Install();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
                            return WinMain(instance, previous, commandLine, show);

@@ -5,6 +5,7 @@
 #include "Host/Public/SampDescriptors.h"
 #include "Host/Public/SampStructures.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeEntity.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Host/Sim/World/WideText.h"
 
@@ -24,6 +25,10 @@ namespace host::sim
         constexpr std::uint32_t kPlayerPoolSize = 0x3000;
         constexpr std::uint32_t kRemoteRecordSize = 0x30;
         constexpr std::uint32_t kPlayerObjectSize = 0x10;
+        // SA:MP's ped object up to its game ped, and a game ped up to its
+        // last member the client reads.
+        constexpr std::uint32_t kSampPedSize = 0x2A8;
+        constexpr std::uint32_t kGamePedSize = 0x7A0;
         constexpr std::uint32_t kDefaultColour = 0xFFFFFFFF;
     }
 
@@ -151,6 +156,32 @@ namespace host::sim
         const GameAddress object = samp::members::kRemotePlayer.Resolve(module_).Read(record);
         std::lock_guard lock(mutex_);
         colours_[object] = player.colour;
+    }
+
+    void FakePlayerPool::SetRemotePosition(std::uint16_t id, const game::Vector3& position)
+    {
+        const GameAddress record = RemoteRecord(id);
+        if (record == 0)
+        {
+            throw std::runtime_error(fmt::format("SA:MP has no remote player {} to place", id));
+        }
+        const GameAddress player = samp::members::kRemotePlayer.Resolve(module_).Read(record);
+        const auto sampPedMember = samp::members::kRemotePlayerSampPed.Resolve(module_);
+        GameAddress sampPed = sampPedMember.Read(player);
+        if (sampPed == 0)
+        {
+            sampPed = AllocateObject(kSampPedSize);
+            sampPedMember.Write(player, sampPed);
+        }
+        const auto gamePedMember = samp::members::kSampPedGamePed.Resolve(module_);
+        GameAddress gamePed = gamePedMember.Read(sampPed);
+        if (gamePed == 0)
+        {
+            gamePed = AllocateObject(kGamePedSize);
+            entity::SetMatrix(gamePed, entity::CreateMatrix());
+            gamePedMember.Write(sampPed, gamePed);
+        }
+        entity::SetPosition(gamePed, position);
     }
 
     GameAddress FakePlayerPool::RemoteRecord(std::uint16_t id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Public/GameAddress.h"
+#include "Host/Public/GameStructures.h"
 #include "Host/Public/PerBuild.h"
 
 #include <cstdint>
@@ -41,6 +42,10 @@ namespace host::sim
         // A player's record is filled (a remote one is created on first use).
         void SetLocal(const SampPlayer& player);
         void SetRemote(const SampPlayer& player);
+
+        // Gives remote player `id` a ped in the game, standing at `position`:
+        // SA:MP's ped object and the game's ped behind it, with a matrix.
+        void SetRemotePosition(std::uint16_t id, const game::Vector3& position);
 
         // The remote player's record, 0 when the slot is not in use.
         GameAddress RemoteRecord(std::uint16_t id) const;

@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace host::sim
 {
@@ -39,6 +41,32 @@ namespace host::sim
                 Process::Current().AdvanceFrame();
                 CallFrameRoutine();
                 FakeGame::Instance().RenderFrame();
+            }
+            trace::Record({{"type", "frames"}, {"count", count}, {"total", FakeGame::Instance().FramesRun()}});
+        }
+
+        // Frames at the game's own pace for a while of real time, for the
+        // parts of the system that work in real time beside them (sockets,
+        // audio devices).
+        std::chrono::milliseconds PlayTime(const nlohmann::json& value, std::string_view step)
+        {
+            return std::chrono::milliseconds(
+                step_values::Whole(value, 0, 600'000, step, "milliseconds from 0 to 600000"));
+        }
+
+        void RunPlay(const std::chrono::milliseconds& time, const StepContext&)
+        {
+            using Clock = std::chrono::steady_clock;
+            const auto frameTime = std::chrono::milliseconds(Process::kFrameTimeMs);
+            const Clock::time_point start = Clock::now();
+            std::uint64_t count = 0;
+            for (Clock::time_point next = start; next - start < time; next += frameTime)
+            {
+                std::this_thread::sleep_until(next);
+                Process::Current().AdvanceFrame();
+                CallFrameRoutine();
+                FakeGame::Instance().RenderFrame();
+                ++count;
             }
             trace::Record({{"type", "frames"}, {"count", count}, {"total", FakeGame::Instance().FramesRun()}});
         }
@@ -74,6 +102,13 @@ namespace host::sim
                                      "is set, EndScene, Present",
                                      Process::kFrameTimeMs),
                          {"frames", "present", "radar_draw"}}),
+            MakeStepRow("play_ms", &PlayTime, &RunPlay,
+                        {{"N"},
+                         fmt::format("`frames` at the game's pace for N milliseconds of real time: a frame every {} "
+                                     "ms (none is skipped when one runs late), for the parts of the system that run "
+                                     "in real time beside the game (the voice server, the audio devices)",
+                                     Process::kFrameTimeMs),
+                         {"frames", "present"}}),
             MakeStepRow("menu", &step_values::Flag, &RunMenu,
                         {{"true|false"}, "the game's front-end menu is active (0xBA6748 + 0x5C)", {"menu"}}),
             MakeStepRow("game_state", &GameState, &RunGameState,

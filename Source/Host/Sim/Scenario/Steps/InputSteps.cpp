@@ -88,6 +88,35 @@ namespace host::sim
             SendKey(key, false);
         }
 
+        // The push-to-talk key: Z unless the scenario names another.
+        constexpr std::uint32_t kDefaultPushToTalkKey = 0x5A;
+
+        struct PushToTalk
+        {
+            bool pressed = false;
+            std::uint32_t key = kDefaultPushToTalkKey;
+        };
+
+        PushToTalk CheckPushToTalk(const nlohmann::json& value, std::string_view step)
+        {
+            if (value.is_boolean())
+            {
+                return {value.get<bool>()};
+            }
+            if (!value.is_object() || !value.contains("pressed") || !value["pressed"].is_boolean())
+            {
+                throw StepValueError(fmt::format(R"({:?} takes true|false or {{"pressed": B, "key": VK}})", step));
+            }
+            step_values::OnlyFields(value, {"pressed", "key"}, step);
+            return {value["pressed"].get<bool>(),
+                    value.contains("key") ? VirtualKey(value["key"], step) : kDefaultPushToTalkKey};
+        }
+
+        void RunPushToTalk(const PushToTalk& ptt, const StepContext&)
+        {
+            SendKey(ptt.key, ptt.pressed);
+        }
+
         void RunKey(const std::uint32_t& key, const StepContext&)
         {
             SendKey(key, true);
@@ -248,6 +277,11 @@ namespace host::sim
                          {"samp_wndproc"}}),
             MakeStepRow("key", &VirtualKey, &RunKey,
                         {{"VK"}, "`key_down`, then `key_up`", {"samp_wndproc"}}),
+            MakeStepRow("ptt", &CheckPushToTalk, &RunPushToTalk,
+                        {{"true|false", R"({"pressed": B, "key": VK})"},
+                         "the player presses (true) or releases the push-to-talk key, Z (0x5A, the settings' "
+                         "default) unless `key` names another: `key_down` or `key_up` of it",
+                         {"samp_wndproc"}}),
             MakeStepRow("chat", &step_values::Text, &RunChat,
                         {{R"("text")"},
                          "the player submits a line in the chat input (converted to the ANSI code page); a line that is "

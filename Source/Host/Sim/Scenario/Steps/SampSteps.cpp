@@ -57,7 +57,7 @@ namespace host::sim
         SampPlayer CheckPlayer(const nlohmann::json& value, std::string_view step)
         {
             const nlohmann::json& player = step_values::Fields(value, {"id", "name"}, step);
-            step_values::OnlyFields(player, {"id", "name", "score", "ping", "colour"}, step);
+            step_values::OnlyFields(player, {"id", "name", "score", "ping", "colour", "position"}, step);
             SampPlayer checked;
             checked.id = PlayerId(player["id"], step);
             checked.name = step_values::Text(player["name"], step);
@@ -70,6 +70,8 @@ namespace host::sim
         struct Players
         {
             std::vector<SampPlayer> remote;
+            // Where remote players' peds stand, by id.
+            std::vector<std::pair<std::uint16_t, game::Vector3>> positions;
             std::optional<SampPlayer> local;
         };
 
@@ -90,6 +92,10 @@ namespace host::sim
                 for (const nlohmann::json& player : value["players"])
                 {
                     players.remote.push_back(CheckPlayer(player, step));
+                    if (const auto position = step_values::OptionalPoint(player, "position", step))
+                    {
+                        players.positions.emplace_back(players.remote.back().id, *position);
+                    }
                 }
             }
             if (value.contains("local"))
@@ -109,6 +115,10 @@ namespace host::sim
             for (const SampPlayer& player : players.remote)
             {
                 pool.SetRemote(player);
+            }
+            for (const auto& [id, position] : players.positions)
+            {
+                pool.SetRemotePosition(id, position);
             }
         }
 
@@ -179,11 +189,12 @@ namespace host::sim
                         {{"true|false"}, "a SA:MP dialog is shown (`pDialog` + 0x28)", {"samp_dialog_open"}}),
             MakeStepRow(
                 "players", &CheckPlayers, &RunPlayers,
-                {{R"({"players": [{"id": I, "name": "...", "score": S, "ping": P, "colour": C}], "local": {...}})"},
+                {{R"({"players": [{"id": I, "name": "...", "score": S, "ping": P, "colour": C, "position": [x, y, z]}], "local": {...}})"},
                  fmt::format("SA:MP's player pool holds these remote players (ids from 0 to {}) and this local "
                              "player: names in the ANSI code page, `score` and `ping` default to 0, `colour` "
-                             "(0xRRGGBBAA, what SA:MP's colour functions answer) to 0xFFFFFFFF; a player "
-                             "given again is updated; needs the net game",
+                             "(0xRRGGBBAA, what SA:MP's colour functions answer) to 0xFFFFFFFF; a remote player "
+                             "with a `position` has a ped in the game standing there (SA:MP's ped object and the "
+                             "game's ped); a player given again is updated; needs the net game",
                              kHighestPlayerId),
                  {}}),
             MakeStepRow("draw_nametags", &CheckNametags, &RunNametags,

@@ -269,4 +269,18 @@ namespace host::sim::step_values
         }
         return value.get<std::string>();
     }
+
+    std::optional<game::Vector3> OptionalPoint(const nlohmann::json& object, const char* field, std::string_view step)
+    {
+        if (!object.contains(field))
+        {
+            return std::nullopt;
+        }
+        const std::optional<std::vector<float>> xyz = Reals(object.at(field), 3);
+        if (!xyz)
+        {
+            throw StepValueError(fmt::format("{:?} field {:?} must be [x, y, z], three numbers", step, field));
+        }
+        return game::Vector3{(*xyz)[0], (*xyz)[1], (*xyz)[2]};
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Host/Public/GameStructures.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -45,6 +47,8 @@ namespace host::sim::step_values
     std::optional<float> OptionalReal(const nlohmann::json& object, const char* field, std::string_view step);
     // A list of `count` numbers a float can hold; nothing for any other value.
     std::optional<std::vector<float>> Reals(const nlohmann::json& value, std::size_t count);
+    // A field [x, y, z] of three numbers, or nothing when the object lacks it.
+    std::optional<game::Vector3> OptionalPoint(const nlohmann::json& object, const char* field, std::string_view step);
     // An object whose fields are all among `known`.
     void OnlyFields(const nlohmann::json& object, std::initializer_list<const char*> known, std::string_view step);
     // A field that is one of `choices`, or `fallback` when the object lacks it.

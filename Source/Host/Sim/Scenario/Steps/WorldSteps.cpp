@@ -3,6 +3,7 @@
 #include "Host/Sim/Scenario/Steps/StepRow.h"
 #include "Host/Sim/Scenario/Steps/StepValues.h"
 #include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/FakeCamera.h"
 #include "Host/Sim/World/FakePlayerPed.h"
 #include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeVehicle.h"
@@ -27,21 +28,6 @@ namespace host::sim
                 throw StepValueError(fmt::format("{:?} takes an object of fields, or null", step));
             }
             return &value;
-        }
-
-        std::optional<game::Vector3> OptionalPoint(const nlohmann::json& object, const char* field,
-                                                   std::string_view step)
-        {
-            if (!object.contains(field))
-            {
-                return std::nullopt;
-            }
-            const std::optional<std::vector<float>> xyz = step_values::Reals(object.at(field), 3);
-            if (!xyz)
-            {
-                throw StepValueError(fmt::format("{:?} field {:?} must be [x, y, z], three numbers", step, field));
-            }
-            return game::Vector3{(*xyz)[0], (*xyz)[1], (*xyz)[2]};
         }
 
         WeaponChange CheckWeapon(const nlohmann::json& value, std::string_view step)
@@ -86,7 +72,7 @@ namespace host::sim
             change.breath = step_values::OptionalReal(ped, "breath", step);
             change.maxSprintEnergy = step_values::OptionalReal(ped, "max_sprint_energy", step);
             change.maxBreath = step_values::OptionalReal(ped, "max_breath", step);
-            change.position = OptionalPoint(ped, "position", step);
+            change.position = step_values::OptionalPoint(ped, "position", step);
             change.matrix = step_values::OptionalFlag(ped, "matrix", step);
             change.inVehicle = step_values::OptionalFlag(ped, "in_vehicle", step);
             return change;
@@ -115,9 +101,9 @@ namespace host::sim
             const nlohmann::json& vehicle = *fields;
             step_values::OnlyFields(vehicle, {"position", "engine_on", "speed", "health"}, step);
             VehicleChange change;
-            change.position = OptionalPoint(vehicle, "position", step);
+            change.position = step_values::OptionalPoint(vehicle, "position", step);
             change.engineOn = step_values::OptionalFlag(vehicle, "engine_on", step);
-            change.speed = OptionalPoint(vehicle, "speed", step);
+            change.speed = step_values::OptionalPoint(vehicle, "speed", step);
             change.health = step_values::OptionalReal(vehicle, "health", step);
             return change;
         }
@@ -155,11 +141,43 @@ namespace host::sim
             trace::Record({{"type", "radar"},
                            {"rect", corners ? nlohmann::ordered_json(*corners) : nlohmann::ordered_json(nullptr)}});
         }
+
+        FakeCamera::View CheckCamera(const nlohmann::json& value, std::string_view step)
+        {
+            if (!value.is_object())
+            {
+                throw StepValueError(fmt::format(R"({:?} takes {{"position": [x, y, z], "front": [x, y, z], "up": [x, y, z]}})", step));
+            }
+            step_values::OnlyFields(value, {"position", "front", "up"}, step);
+            FakeCamera::View view;
+            view.position = step_values::OptionalPoint(value, "position", step).value_or(view.position);
+            view.front = step_values::OptionalPoint(value, "front", step).value_or(view.front);
+            view.up = step_values::OptionalPoint(value, "up", step).value_or(view.up);
+            return view;
+        }
+
+        nlohmann::json Json(const game::Vector3& vector)
+        {
+            return {vector.x, vector.y, vector.z};
+        }
+
+        void RunCamera(const FakeCamera::View& view, const StepContext&)
+        {
+            FakeCamera::Instance().Set(view);
+            trace::Record({{"type", "camera"}, {"position", Json(view.position)}, {"front", Json(view.front)},
+                           {"up", Json(view.up)}});
+        }
     }
 
     std::vector<StepRow> WorldStepRows()
     {
         return {
+            MakeStepRow("camera", &CheckCamera, &RunCamera,
+                        {{R"({"position": [x, y, z], "front": [x, y, z], "up": [x, y, z]})"},
+                         "the game's camera (0xB6F028) moves and turns: its matrix gets the position, the front and "
+                         "up axes (each defaults to what the camera has at start: the origin, +y, +z) and the right "
+                         "axis front x up",
+                         {"camera"}}),
             MakeStepRow(
                 "ped", &CheckPed, &RunPed,
                 {{R"({"health": H, "armour": A, "weapon": {"slot": S, "type": T, "clip": C, "total": N}, "swimming": B, "sprint_energy": E, "breath": R, "max_sprint_energy": M7, "max_breath": M8, "position": [x, y, z], "matrix": B, "in_vehicle": B})",
