@@ -22,7 +22,7 @@ namespace voice::reference
 {
     namespace
     {
-        constexpr OptionSpec kBotOptions[] = {
+        constexpr OptionRow kBotOptions[] = {
             {"server", "ADDRESS:PORT", "the voice server's endpoint (required)"},
             {"player", "ID", "the player id to speak as, 0 to 999 (required)"},
             {"credentials", "FILE", "read \"KEY TOKEN\" (or the control channel's \"ID KEY TOKEN\") from FILE; - is standard input"},

@@ -25,26 +25,26 @@ namespace voice::reference
         }
     }
 
-    std::string OptionsHelp(std::span<const OptionSpec> specs)
+    std::string OptionsHelp(std::span<const OptionRow> rows)
     {
         std::string text;
-        for (const OptionSpec& spec : specs)
+        for (const OptionRow& row : rows)
         {
-            std::string left = "  " + Option(spec.name);
-            if (!spec.value.empty())
+            std::string left = "  " + Option(row.name);
+            if (!row.value.empty())
             {
                 left += ' ';
-                left += spec.value;
+                left += row.value;
             }
             left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
             text += left;
-            text += spec.help;
+            text += row.help;
             text += '\n';
         }
         return text;
     }
 
-    Arguments::Arguments(std::span<const OptionSpec> specs, std::span<const std::string_view> arguments)
+    Arguments::Arguments(std::span<const OptionRow> rows, std::span<const std::string_view> arguments)
     {
         for (std::size_t i = 0; i < arguments.size(); ++i)
         {
@@ -54,8 +54,8 @@ namespace voice::reference
                 throw UsageError("unexpected argument '" + std::string(argument) + "'");
             }
             const std::string_view name = argument.substr(2);
-            const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-            if (spec == specs.end())
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const OptionRow& s) { return s.name == name; });
+            if (row == rows.end())
             {
                 throw UsageError("unknown option '" + std::string(argument) + "'");
             }
@@ -64,11 +64,11 @@ namespace voice::reference
                 throw UsageError(Option(name) + " is given twice");
             }
             std::string value;
-            if (!spec->value.empty())
+            if (!row->value.empty())
             {
                 if (i + 1 == arguments.size())
                 {
-                    throw UsageError(Option(name) + " needs a value (" + std::string(spec->value) + ")");
+                    throw UsageError(Option(name) + " needs a value (" + std::string(row->value) + ")");
                 }
                 value = arguments[++i];
             }

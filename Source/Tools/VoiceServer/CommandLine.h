@@ -19,7 +19,7 @@ namespace voice::reference
         using std::runtime_error::runtime_error;
     };
 
-    struct OptionSpec
+    struct OptionRow
     {
         std::string_view name;    // without the leading "--"
         std::string_view value;   // what its value is, or empty for a flag
@@ -27,14 +27,14 @@ namespace voice::reference
     };
 
     // The options' part of a help text, one option a line.
-    std::string OptionsHelp(std::span<const OptionSpec> specs);
+    std::string OptionsHelp(std::span<const OptionRow> rows);
 
     class Arguments
     {
     public:
         // Throws UsageError for an unknown option, a missing value, an
         // option given twice or anything that is not an option.
-        Arguments(std::span<const OptionSpec> specs, std::span<const std::string_view> arguments);
+        Arguments(std::span<const OptionRow> rows, std::span<const std::string_view> arguments);
 
         bool Has(std::string_view name) const;
         std::optional<std::string> Value(std::string_view name) const;

@@ -12,7 +12,7 @@ namespace voice::reference
 {
     namespace
     {
-        constexpr OptionSpec kServeOptions[] = {
+        constexpr OptionRow kServeOptions[] = {
             {"bind", "ADDRESS", "IPv4 address to serve voice on (default 127.0.0.1; 0.0.0.0: every interface)"},
             {"port", "PORT", "UDP port to serve voice on (default 0: any free port)"},
             {"control-port", "PORT", "TCP port of the control channel on 127.0.0.1 (default 0: any free port)"},
