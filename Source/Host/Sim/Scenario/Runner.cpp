@@ -149,6 +149,10 @@ namespace host::sim
                     return base;
                 });
 
+                if (scenario.voiceServer)
+                {
+                    VoicePeer::Instance().Start(*scenario.voiceServer);
+                }
                 process.Attach();
                 if (scenario.traceEvents && glue.traceEvents)
                 {

@@ -1,6 +1,7 @@
 #include "Host/Sim/Scenario/Scenario.h"
 
 #include "Host/Sim/Scenario/Steps/StepRegistry.h"
+#include "Host/Sim/Scenario/VoiceKeys.h"
 #include "Shared/Public/Base64.h"
 
 #include <fmt/format.h>
@@ -264,6 +265,10 @@ namespace host::sim
         if (document.contains("samp_config"))
         {
             scenario.sampConfig = SampConfig(document["samp_config"]);
+        }
+        if (document.contains("voice_server"))
+        {
+            scenario.voiceServer = ParseVoiceServer(document["voice_server"]);
         }
         if (document.contains("files"))
         {

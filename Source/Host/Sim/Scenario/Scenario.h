@@ -2,6 +2,7 @@
 
 #include "Host/Sim/Scenario/Steps/StepRow.h"
 #include "Host/Sim/World/Process.h"
+#include "Host/Sim/World/VoicePeer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,8 @@ namespace host::sim
         // "samp_config": what SA:MP's configuration file holds besides (or
         // instead of) its defaults.
         std::map<std::string, std::int32_t> sampConfig;
+        // "voice_server": the reference voice server runs for the run.
+        std::optional<VoicePeer::Setup> voiceServer;
         std::vector<ScenarioStep> steps;
     };
 

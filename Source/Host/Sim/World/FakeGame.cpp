@@ -14,6 +14,7 @@
 #include "Host/Sim/World/FakePlayerPed.h"
 #include "Host/Sim/World/FakeCamera.h"
 #include "Host/Sim/World/FakeRadar.h"
+#include "Host/Sim/World/FakeRakClient.h"
 #include "Host/Sim/World/FakeRenderWare.h"
 #include "Host/Sim/World/FakeRenderWareImages.h"
 #include "Host/Sim/World/FakeSampChat.h"
@@ -158,6 +159,11 @@ namespace host::sim
 
     void FakeGame::RenderFrame()
     {
+        // SA:MP takes what the server answered since the last frame.
+        if (FakeRakClient::Instance().Interface() != 0)
+        {
+            FakeRakClient::Instance().ReceiveInFrame();
+        }
         // Whatever the game keeps as its device: its own, or what replaced it.
         const GameAddress device = game::data::kD3DDevice.Read();
         if (device == 0)

@@ -184,6 +184,16 @@ namespace host::sim
         entity::SetPosition(gamePed, position);
     }
 
+    std::uint16_t FakePlayerPool::LocalId() const
+    {
+        if (pool_ == 0)
+        {
+            return 0;
+        }
+        const GameAddress local = samp::members::kPlayerPoolLocal.Resolve(module_).Address(pool_);
+        return samp::members::kLocalId.Resolve(module_).Read(local);
+    }
+
     GameAddress FakePlayerPool::RemoteRecord(std::uint16_t id) const
     {
         RequirePool();

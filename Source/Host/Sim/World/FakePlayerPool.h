@@ -47,6 +47,9 @@ namespace host::sim
         // SA:MP's ped object and the game's ped behind it, with a matrix.
         void SetRemotePosition(std::uint16_t id, const game::Vector3& position);
 
+        // The local player's id (0 before the pool exists).
+        std::uint16_t LocalId() const;
+
         // The remote player's record, 0 when the slot is not in use.
         GameAddress RemoteRecord(std::uint16_t id) const;
 

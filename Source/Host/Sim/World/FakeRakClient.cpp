@@ -119,8 +119,17 @@ namespace host::sim
         }
         DefineFunction<SendSig>(
             body(samp::slots::kSend.index),
-            [](GameAddress, GameAddress stream, std::int32_t priority, std::int32_t reliability, char channel) {
+            [this](GameAddress, GameAddress stream, std::int32_t priority, std::int32_t reliability, char channel) {
                 trace::Record(SentRecord({{"type", "sent_packet"}}, stream, priority, reliability, channel));
+                SentListener listener;
+                {
+                    std::lock_guard lock(mutex_);
+                    listener = sentListener_;
+                }
+                if (listener)
+                {
+                    listener(RakNetStreamView(stream).Read().Bytes());
+                }
                 return true;
             });
         DefineFunction<ReceiveSig>(body(samp::slots::kReceive.index), [this](GameAddress) { return NextPacket(); });
@@ -186,6 +195,31 @@ namespace host::sim
             trace::Record({{"type", "samp_packet"}, {"id", FirstByte(bytes)}, {"bytes", trace::Hex(bytes)}});
             samp::slots::kDeallocatePacket.Call(interface_, packet);
         }
+    }
+
+    void FakeRakClient::DeliverNextFrame(std::vector<std::uint8_t> payload)
+    {
+        std::lock_guard lock(mutex_);
+        nextFrame_.push_back(std::move(payload));
+    }
+
+    void FakeRakClient::ReceiveInFrame()
+    {
+        std::vector<std::vector<std::uint8_t>> arrived;
+        {
+            std::lock_guard lock(mutex_);
+            arrived.swap(nextFrame_);
+        }
+        for (std::vector<std::uint8_t>& payload : arrived)
+        {
+            DeliverPacket(std::move(payload));
+        }
+    }
+
+    void FakeRakClient::SetSentListener(SentListener listener)
+    {
+        std::lock_guard lock(mutex_);
+        sentListener_ = std::move(listener);
     }
 
     GameAddress FakeRakClient::NextPacket()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <span>
@@ -47,6 +48,17 @@ namespace host::sim
         // and handed back to slot 9.
         void DeliverPacket(std::vector<std::uint8_t> payload);
 
+        // The server's answer to something SA:MP sent: it arrives with the
+        // next frame (ReceiveInFrame), never inside the send.
+        void DeliverNextFrame(std::vector<std::uint8_t> payload);
+        // SA:MP's network processing in its frame: the answers waiting for it.
+        void ReceiveInFrame();
+
+        // Who else sees what SA:MP sends through slot 6: the stream's bytes
+        // (the scripted game server). Null: nobody.
+        using SentListener = std::function<void(std::span<const std::uint8_t> bytes)>;
+        void SetSentListener(SentListener listener);
+
         // SA:MP sends an RPC through slot 25, a stream through slot 6
         // (priority 1, reliability 9, channel 0).
         bool SendRpc(std::uint32_t id, const BitStream& params);
@@ -66,5 +78,7 @@ namespace host::sim
         std::mutex mutex_;
         std::deque<std::vector<std::uint8_t>> waiting_;
         std::set<GameAddress> handedOut_;
+        std::vector<std::vector<std::uint8_t>> nextFrame_;
+        SentListener sentListener_;
     };
 }

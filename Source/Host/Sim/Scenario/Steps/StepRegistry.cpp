@@ -14,7 +14,8 @@ namespace host::sim
             std::vector<StepRow> rows;
             for (std::vector<StepRow> (*area)() :
                  {&GameStepRows, &WorldStepRows, &RenderStepRows, &SampStepRows, &SampChatStepRows, &ServerStepRows, &InputStepRows,
-                  &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows, &BrowserStepRows})
+                  &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows, &BrowserStepRows,
+                  &VoiceStepRows})
             {
                 for (StepRow& row : area())
                 {

@@ -84,4 +84,5 @@ namespace host::sim
     std::vector<StepRow> ProcessStepRows();
     std::vector<StepRow> MemoryStepRows();
     std::vector<StepRow> CrashStepRows();
+    std::vector<StepRow> VoiceStepRows();
 }
