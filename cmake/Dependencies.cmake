@@ -22,6 +22,33 @@ if(WIN32)
   target_compile_definitions(velmora_fmt INTERFACE FMT_HEADER_ONLY=1)
   add_library(velmora_json INTERFACE)
   target_include_directories(velmora_json SYSTEM INTERFACE "${_xinc}")
+
+  # Voice: Opus and libsodium, compiled static for i686 by ./dev from Debian's
+  # source packages (the versions of the native packages) into the cache folder.
+  set(_mingw "${VELMORA_THIRD_PARTY}/mingw")
+  foreach(_file lib/libopus.a include/opus/opus.h lib/libsodium.a include/sodium.h)
+    if(NOT EXISTS "${_mingw}/${_file}")
+      message(FATAL_ERROR "${_mingw}/${_file} is missing: the Windows build of Opus and libsodium "
+                          "has not been made; run ./dev setup to build them")
+    endif()
+  endforeach()
+  # Opus is built with _FORTIFY_SOURCE, whose checked copies live in GCC's
+  # libssp (linked static, like the rest of the runtime).
+  add_library(velmora_opus STATIC IMPORTED)
+  set_target_properties(velmora_opus PROPERTIES
+    IMPORTED_LOCATION "${_mingw}/lib/libopus.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${_mingw}/include/opus"
+    INTERFACE_LINK_LIBRARIES ssp)
+  # libsodium's header expects SODIUM_STATIC from every user of its static
+  # library (without it, Microsoft's compiler would take its functions for
+  # DLL imports). Its random bytes come from RtlGenRandom (advapi32's
+  # SystemFunction036).
+  add_library(velmora_sodium STATIC IMPORTED)
+  set_target_properties(velmora_sodium PROPERTIES
+    IMPORTED_LOCATION "${_mingw}/lib/libsodium.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${_mingw}/include"
+    INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC
+    INTERFACE_LINK_LIBRARIES advapi32)
 else()
   find_package(fmt 9 REQUIRED)
   find_package(nlohmann_json 3 REQUIRED)
