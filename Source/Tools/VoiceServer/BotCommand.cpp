@@ -140,11 +140,6 @@ namespace voice::reference
             return CredentialsFromLine(answer, playerId);
         }
 
-        void Print(const std::string& line)
-        {
-            std::fputs((line + '\n').c_str(), stdout);
-            std::fflush(stdout);
-        }
     }
 
     std::string BotHelp()
@@ -225,7 +220,7 @@ namespace voice::reference
         {
             throw std::runtime_error("the server refused the credentials (result " + std::to_string(*result) + ")");
         }
-        Print("authenticated as player " + std::to_string(bot.playerId) + " from port " +
+        PrintLine("authenticated as player " + std::to_string(bot.playerId) + " from port " +
               std::to_string(voiceBot.LocalPort()));
 
         bool spoke = false;
@@ -251,10 +246,10 @@ namespace voice::reference
         {
             ++heard[frame.playerId];
         }
-        Print("spoke " + std::to_string(s.voiceSent) + " frames; heard " + std::to_string(s.voiceHeard) + " frames");
+        PrintLine("spoke " + std::to_string(s.voiceSent) + " frames; heard " + std::to_string(s.voiceHeard) + " frames");
         for (const auto& [playerId, frames] : heard)
         {
-            Print("  from player " + std::to_string(playerId) + ": " + std::to_string(frames) + " frames");
+            PrintLine("  from player " + std::to_string(playerId) + ": " + std::to_string(frames) + " frames");
         }
         if (s.state == BotState::Ended)
         {

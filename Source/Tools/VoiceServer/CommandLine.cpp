@@ -1,5 +1,7 @@
 #include "Tools/VoiceServer/CommandLine.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -139,5 +141,11 @@ namespace voice::reference
                              *text + "'");
         }
         return value;
+    }
+
+    void PrintLine(const std::string& line)
+    {
+        std::fputs((line + '\n').c_str(), stdout);
+        std::fflush(stdout);
     }
 }

@@ -48,4 +48,8 @@ namespace voice::reference
     private:
         std::map<std::string, std::string, std::less<>> values_;
     };
+
+    // A line on standard output, flushed at once (the program's output is
+    // read line by line by scripts and tests).
+    void PrintLine(const std::string& line);
 }

@@ -37,11 +37,6 @@ namespace voice::reference
             return port;
         }
 
-        void PrintLine(const std::string& line)
-        {
-            std::fputs((line + '\n').c_str(), stdout);
-            std::fflush(stdout);
-        }
     }
 
     std::string ServeHelp()
