@@ -15,6 +15,9 @@ namespace
         using Ts::operator()...;
     };
 
+    template <class... Ts>
+    Overloaded(Ts...) -> Overloaded<Ts...>;
+
     std::uint8_t MessageType(std::span<const std::uint8_t> message)
     {
         return message.empty() ? 0 : message[0];
