@@ -46,8 +46,9 @@ namespace
     constexpr ImGuiWindowFlags kWindowFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse;
     // The largest volume a slider shows, in percent.
     constexpr float kMostPercent = voice_window_settings::kMostPercent;
-    // What the name column is as wide as: a nickname of SA:MP's 24 characters.
-    constexpr const char* kReferenceNickname = "WWWWWWWWWWWWWWWWWWWWWWWW";
+    // What the name column is as wide as: a long nickname of SA:MP's 24
+    // characters.
+    constexpr const char* kReferenceNickname = "Aleksandr_Konstantinovic";
     constexpr std::uint32_t kChatWhite = 0xFFFFFF;
 
     // The texts, exactly as the player sees them.
@@ -85,8 +86,9 @@ namespace
 
     void Text(std::string_view text)
     {
-        Note(ImGui::GetCursorScreenPos(), ImGui::GetColorU32(ImGuiCol_Text), text);
         ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        // A text item is as large as its text.
+        Note(ImGui::GetItemRectMin(), ImGui::GetColorU32(ImGuiCol_Text), text);
     }
 
     void CentredText(std::string_view text)
@@ -101,6 +103,14 @@ namespace
     bool PercentSlider(const char* label, float& percent, const char* format)
     {
         return ImGui::SliderFloat(label, &percent, 0.0f, kMostPercent, format, ImGuiSliderFlags_AlwaysClamp);
+    }
+
+    // A slider with its label beside it, together as wide as the window.
+    bool LabelledPercentSlider(const char* label, float& percent)
+    {
+        const float labelWidth = ImGui::CalcTextSize(label, nullptr, true).x;
+        ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - labelWidth - ImGui::GetStyle().ItemInnerSpacing.x);
+        return PercentSlider(label, percent, kVolumeFormat);
     }
 
     // The slider's label, drawn right of its frame.
@@ -307,13 +317,13 @@ void VoiceWindow::DrawWindow(const ImVec2& screen)
         CentredText(kEscapeHint);
 
         float capture = voice_.captureVolume * 100.0f;
-        if (PercentSlider(kCaptureVolumeLabel, capture, kVolumeFormat))
+        if (LabelledPercentSlider(kCaptureVolumeLabel, capture))
         {
             voice_window_settings::SetCaptureVolume(voice_.captureVolume, capture);
         }
         NoteSliderLabel(kCaptureVolumeLabel);
         float playback = voice_.playbackVolume * 100.0f;
-        if (PercentSlider(kPlaybackVolumeLabel, playback, kVolumeFormat))
+        if (LabelledPercentSlider(kPlaybackVolumeLabel, playback))
         {
             voice_window_settings::SetPlaybackVolume(voice_.playbackVolume, playback);
         }
