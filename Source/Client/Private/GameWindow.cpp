@@ -6,6 +6,7 @@
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Hotkeys.h"
 #include "Client/Private/UI/ServerInterface.h"
+#include "Client/Private/Voice/VoiceChat.h"
 #include "Host/Public/ImGuiBackends.h"
 #include "Host/Public/Window.h"
 #include "Host/Public/WindowMessages.h"
@@ -51,6 +52,13 @@ std::int32_t GameWindow::OnWindowMessage(WindowProcedureHook::Original original,
     {
         if (const auto [handled, result] = Singleton<ServerInterface>::Get().OnWindowMessage(message, wParam, lParam);
             handled)
+        {
+            return result;
+        }
+    }
+    if (Singleton<VoiceChat>::IsInitialized())
+    {
+        if (const auto [handled, result] = Singleton<VoiceChat>::Get().HandleMessage(message, wParam); handled)
         {
             return result;
         }

@@ -30,6 +30,12 @@ public:
 
     void OnUpdate(events::game::update& event);
 
+    // The HUD is to be shown while the game is played.
+    bool IsShown() const noexcept
+    {
+        return showHud_;
+    }
+
 private:
     HUD() = default;
     void Initialize();

@@ -6,6 +6,7 @@
 #include "Client/Private/Game/SAMP/Players.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
 #include "Client/Private/Rendering/HResultCheck.h"
+#include "Client/Private/Rendering/RenderingManager.h"
 #include "Client/Private/Settings.h"
 #include "Client/Private/Startup.h"
 #include "Client/Private/Voice/VoiceCapture.h"
@@ -21,6 +22,8 @@
 namespace
 {
     constexpr float kSpeedOfSound = 343.5f;
+    // The voice window's drawing comes before the chat's and the browsers'.
+    constexpr std::int32_t kWindowLayer = -1;
 
     host::audio::Vector3 ToAudio(const game::Vector3& vector)
     {
@@ -57,10 +60,25 @@ void VoiceChat::Initialize()
     {
         Singleton<NetClient>::Get().SetVoiceChatSink(this);
     }
+
+    if (!window_)
+    {
+        window_ = std::make_unique<VoiceWindow>(VoiceWindow::Voice{
+            .players = players_,
+            .playerSettings = playerSettings_,
+            .pushToTalk = pushToTalk_,
+            .captureVolume = captureVolume_,
+            .playbackVolume = playbackVolume_,
+            .maySpeak = [this] { return State() == VoiceTransport::kAuthenticated && !blocked_; },
+        });
+        Singleton<RenderingManager>::Get().AddLayer(window_.get(), kWindowLayer);
+    }
+    window_->Activate();
 }
 
 void VoiceChat::Terminate()
 {
+    window_->Deactivate();
     subscriptions_.UnsubscribeAll();
     if (Singleton<NetClient>::IsInitialized())
     {

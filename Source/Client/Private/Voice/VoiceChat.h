@@ -7,6 +7,7 @@
 #include "Client/Private/Voice/VoiceObserver.h"
 #include "Client/Private/Voice/VoicePlayerSettings.h"
 #include "Client/Private/Voice/VoicePlayers.h"
+#include "Client/Private/Voice/VoiceWindow.h"
 #include "Host/Public/SpatialAudio.h"
 #include "Shared/Public/Singleton.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 
 class VoiceCapture;
 class VoiceDevices;
@@ -76,6 +78,12 @@ public:
         return playerSettings_;
     }
 
+    // A message of the game's window, for the voice window: (handled, 0).
+    std::pair<bool, std::int32_t> HandleMessage(std::uint32_t message, std::uint32_t wParam)
+    {
+        return {window_ != nullptr && window_->HandleMessage(message, wParam), 0};
+    }
+
     // Who watches the session (diagnostics); null: nobody.
     void SetObserver(IVoiceObserver* observer);
 
@@ -118,4 +126,8 @@ private:
 
     std::mutex listenerMutex_;
     host::audio::Listener listener_{};
+
+    // Made and registered as a rendering layer once: layers stay for the
+    // life of the process.
+    std::unique_ptr<VoiceWindow> window_;
 };
