@@ -3,19 +3,18 @@
 // seal and the datagram) against opus_encode, and the receive path of one
 // 20 ms frame of N speakers (open, jitter buffer, decode, mix) against
 // opus_decode of the same frames.
+#include "QuietLogging.h"
 #include "Ratios.h"
 
 #include "Client/Private/Voice/JitterBuffers.h"
 #include "Client/Private/Voice/VoiceCapture.h"
-#include "Client/Private/Voice/VoiceFormat.h"
+#include "Shared/Voice/VoiceFormat.h"
 #include "Client/Private/Voice/VoiceMixer.h"
 #include "Client/Private/Voice/VoiceTransport.h"
 #include "Host/Public/SpatialAudio.h"
 #include "Host/Public/UdpSocket.h"
-#include "Host/Sim/World/Process.h"
 #include "Shared/Public/Logger.h"
 #include "Shared/Voice/VoiceProtocol.h"
-#include "Support/LogCapture.h"
 
 #include <benchmark/benchmark.h>
 #include <opus.h>
@@ -71,20 +70,6 @@ namespace
         session.port = kServer.port;
         return session;
     }
-
-    class Logging
-    {
-    public:
-        Logging()
-        {
-            host::sim::ProcessConfig config;
-            config.echoConsole = false;
-            host::sim::Process::Current().Configure(std::move(config), {});
-        }
-
-    private:
-        LogCapture log_;
-    };
 
     // ---- receive ---------------------------------------------------------
 
@@ -154,7 +139,7 @@ namespace
     template <std::uint16_t N>
     void BM_VoiceReceivePath(benchmark::State& state)
     {
-        Logging logging;
+        QuietLogging logging;
         static const Speakers speakers(N);
         VoicePlayers players;
         JitterBuffers jitter;
@@ -266,7 +251,7 @@ namespace
 
     void BM_VoiceSendPath(benchmark::State& state)
     {
-        Logging logging;
+        QuietLogging logging;
         SinkSocket sink;
         VoiceTransport transport(VoiceTransport::Dependencies{
             .voice = [](std::uint16_t, std::uint32_t, std::span<const std::uint8_t>) {},

@@ -2,6 +2,8 @@
 
 #include "Tools/VoiceServer/EndpointText.h"
 
+#include <opus.h>
+
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -23,6 +25,12 @@ namespace voice::reference
 
     VoiceBot::VoiceBot(const Options& options) : options_(options)
     {
+        int opusError = 0;
+        encoder_ = ::VoiceEncoder::Create(opusError);
+        if (!encoder_)
+        {
+            throw std::runtime_error(std::string("cannot create the Opus encoder: ") + opus_strerror(opusError));
+        }
         std::uint32_t error = 0;
         socket_ = host::net::OpenUdpSocket(options.bindAddress, 0, error);
         if (!socket_)
@@ -199,7 +207,14 @@ namespace voice::reference
         Speech& speech = speech_.front();
         std::array<std::int16_t, kFrameSamples> samples{};
         speech.source->Read(samples);
-        SpokenFrame spoken{nextFrameNumber_++, encoder_.Encode(samples)};
+        Bytes packet(kMaxOpusFrameSize);
+        const int size = encoder_->Encode(samples.data(), packet);
+        if (size < 0)
+        {
+            throw std::runtime_error(std::string("Opus could not encode a frame: ") + opus_strerror(size));
+        }
+        packet.resize(static_cast<std::size_t>(size));
+        SpokenFrame spoken{nextFrameNumber_++, std::move(packet)};
         Send(ClientVoiceMessage(spoken.frameNumber, spoken.frame), now);
         spoken_.push_back(std::move(spoken));
         nextFrameAt_ += kFrameDuration;

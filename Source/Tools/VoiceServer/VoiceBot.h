@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Host/Public/UdpSocket.h"
+#include "Shared/Voice/VoiceCodec.h"
 #include "Shared/Voice/VoiceProtocol.h"
 #include "Tools/VoiceServer/SoundSource.h"
-#include "Tools/VoiceServer/VoiceEncoder.h"
 #include "Tools/VoiceServer/VoiceServer.h"
 #include "Tools/VoiceServer/Watched.h"
 
@@ -165,7 +165,7 @@ namespace voice::reference
 
         Options options_;
         std::unique_ptr<host::net::IUdpSocket> socket_;
-        VoiceEncoder encoder_;
+        std::unique_ptr<::VoiceEncoder> encoder_;
         Watched<BotStatistics> statistics_;
 
         mutable std::mutex mutex_;

@@ -1,5 +1,5 @@
 #include "Client/Private/Voice/JitterBuffers.h"
-#include "Client/Private/Voice/VoiceFormat.h"
+#include "Shared/Voice/VoiceFormat.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>

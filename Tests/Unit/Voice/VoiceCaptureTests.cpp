@@ -1,5 +1,5 @@
 #include "Client/Private/Voice/VoiceCapture.h"
-#include "Client/Private/Voice/VoiceFormat.h"
+#include "Shared/Voice/VoiceFormat.h"
 #include "Shared/Voice/VoiceProtocol.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Client/Private/Voice/JitterBuffers.h"
 
-#include "Client/Private/Voice/VoiceFormat.h"
+#include "Shared/Voice/VoiceFormat.h"
 #include "Shared/Public/Logger.h"
 
 void JitterBuffers::Accept(VoicePlayerSlot& slot, std::uint16_t id, std::uint32_t frameNumber,

@@ -1,6 +1,6 @@
 #include "Client/Private/Voice/VoiceCapture.h"
 
-#include "Client/Private/Voice/VoiceFormat.h"
+#include "Shared/Voice/VoiceFormat.h"
 #include "Shared/Voice/VoiceProtocol.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/Private/Voice/VoiceCodec.h"
+#include "Shared/Voice/VoiceCodec.h"
 
 #include <atomic>
 #include <cstdint>

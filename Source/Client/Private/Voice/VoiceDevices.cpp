@@ -1,6 +1,6 @@
 #include "Client/Private/Voice/VoiceDevices.h"
 
-#include "Client/Private/Voice/VoiceFormat.h"
+#include "Shared/Voice/VoiceFormat.h"
 #include "Host/Public/AudioDevices.h"
 #include "Host/Public/Boundary.h"
 #include "Shared/Public/Logger.h"

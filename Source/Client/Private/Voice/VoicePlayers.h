@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Client/Private/Voice/VoiceClock.h"
-#include "Client/Private/Voice/VoiceCodec.h"
+#include "Shared/Voice/VoiceCodec.h"
 #include "Host/Public/GameStructures.h"
 
 #include <array>

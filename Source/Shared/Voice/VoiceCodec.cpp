@@ -1,6 +1,6 @@
-#include "Client/Private/Voice/VoiceCodec.h"
+#include "Shared/Voice/VoiceCodec.h"
 
-#include "Client/Private/Voice/VoiceFormat.h"
+#include "Shared/Voice/VoiceFormat.h"
 
 #include <opus.h>
 
