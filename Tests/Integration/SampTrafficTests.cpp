@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -302,8 +303,8 @@ namespace
 
     TEST(SampTrafficScenario, ClientPacketsGoOutThroughSlotSixOnlyWithANetGame)
     {
-        // The server interfaces and voice chat are not part of the client
-        // yet: a task stands in for them and sends what they will send.
+        // A task stands in for a server interface and sends what it sends;
+        // voice chat asks for its session on its own once the net game exists.
         host::sim::ClientGlue glue = host::sim::MakeClientGlue();
         glue.postTask = [](const std::string&, const std::string&) {
             Singleton<Client>::Get().RunInGameThread([] {
@@ -313,7 +314,6 @@ namespace
                 parameters.WriteBit(true);
                 net.SendServerInterfaceEvent("buy", parameters);
                 net.SendServerInterfaceClosed();
-                net.SendVoiceInitRequest();
             });
         };
         const SimRun run(json{{"steps",
@@ -325,16 +325,18 @@ namespace
                          glue);
         const auto sent = run.Records("sent_packet");
         ASSERT_EQ(sent.size(), 3u) << "nothing goes out before the net game exists";
-        EXPECT_EQ(Lower(sent[0]["bytes"]), "df0c036275790380");
-        EXPECT_EQ(sent[0]["bits"], 8 + 8 + 8 + 24 + 8 + 1);
-        EXPECT_EQ(Lower(sent[1]["bytes"]), "df0d");
-        EXPECT_EQ(Lower(sent[2]["bytes"]), "df0e");
+        std::map<std::string, json> byBytes;
         for (const json& packet : sent)
         {
             EXPECT_EQ(packet["priority"], 1);
             EXPECT_EQ(packet["reliability"], 9);
             EXPECT_EQ(packet["channel"], 0);
+            byBytes[Lower(packet["bytes"])] = packet;
         }
+        ASSERT_TRUE(byBytes.contains("df0c036275790380"));
+        EXPECT_EQ(byBytes["df0c036275790380"]["bits"], 8 + 8 + 8 + 24 + 8 + 1);
+        EXPECT_TRUE(byBytes.contains("df0d"));
+        EXPECT_TRUE(byBytes.contains("df0e")) << "voice chat's session request";
     }
 
     TEST(SampTrafficScenario, ABurstOfJoinsIsPushedOnce)

@@ -32,6 +32,10 @@ namespace
                                                                        nullptr, 16));
         const std::uint32_t device = run.Records("renderware")[0]["device"];
         EXPECT_NE(proxy, device) << "the game must hold the proxy, not its own device";
+        const auto Icon = [&](const std::string& name) {
+            return "Creating texture from file \"" +
+                   (run.Result().gameDir / "VELMORA/assets/images/voicechat" / name).string() + "\"";
+        };
         const std::vector<std::string> expected = {
             "Starting VELMORA Client 3.0.2.6",
             "Initializing singleton of type class CommandLine",
@@ -62,6 +66,12 @@ namespace
             "Initializing singleton of type class LoadingScreen",
             "[LoadingScreen] Checking variant \"winter\"",
             "No applicable loading screen found, using fallback...",
+            "Initializing singleton of type class VoiceChat",
+            // With the game's WinMain.
+            "Initializing the capturing device",
+            "Starting the capturing device",
+            "Initializing the playback device",
+            "Starting the playback device",
             "Initializing singleton of type class GameWindow",
             "Initializing game window...",
             "Game window initialized",
@@ -75,7 +85,12 @@ namespace
             "Loading font \"Default\" from file \"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\"",
             "Loading font \"Chat\" from file \"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf\"",
             "Loading loading screen from: " + (run.Result().gameDir / "VELMORA/assets/loading/default.png").string(),
+            Icon("mic.png"),
+            Icon("mic_active.png"),
+            Icon("mic_muted.png"),
+            Icon("speaker.png"),
             "Terminating singleton class Client",
+            "Terminating singleton class VoiceChat",
             "Terminating singleton class LoadingScreen",
             "Terminating singleton class UserInterface",
             "Terminating singleton class HotkeysUI",

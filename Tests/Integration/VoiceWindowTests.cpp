@@ -1,31 +1,16 @@
 // Voice chat's window in the simulated game: the microphone icon and its
 // picture, the "Voice chat" window opened with F11, choosing the
 // push-to-talk key and moving the icon with the mouse, and push-to-talk
-// following the key once a voice server has taken the session.
-#include "Client/Private/Game/SAMP/Messages/CustomPackets.h"
-#include "Shared/Public/BitStream.h"
-#include "Shared/Voice/VoiceProtocol.h"
+// following the key once the voice server has taken the session.
 #include "Support/SimRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace
@@ -347,119 +332,12 @@ namespace
         EXPECT_FLOAT_EQ(saves.back()["Vc_IconPosY"].get<float>(), 340.0f / kHeight);
     }
 
-    // A voice server for one session, enough for the client to authenticate
-    // and stay: it answers the right token and keepalives.
-    class OneSessionServer
-    {
-    public:
-        OneSessionServer()
-        {
-            voice::RandomBytes(key_);
-            voice::RandomBytes(token_);
-            socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof(address);
-            const timeval wait{0, 50000};
-            if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-                ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-                ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0)
-            {
-                throw std::runtime_error("the test's voice server has no socket");
-            }
-            port_ = ntohs(address.sin_port);
-            thread_ = std::thread([this] { Serve(); });
-        }
-
-        ~OneSessionServer()
-        {
-            stopping_ = true;
-            thread_.join();
-            ::close(socket_);
-        }
-
-        // The game server's message that hands the session to the client.
-        json SessionStep() const
-        {
-            samp::messages::VoiceControlPacket start;
-            start.kind = static_cast<std::uint8_t>(samp::messages::VoiceControlKind::Start);
-            const voice::Bytes key = voice::EncodeCredential(key_);
-            const voice::Bytes token = voice::EncodeCredential(token_);
-            std::copy(key.begin(), key.end(), start.credentialA.begin());
-            std::copy(token.begin(), token.end(), start.credentialB.begin());
-            start.address = "127.0.0.1";
-            start.port = port_;
-            BitStream payload;
-            start.Write(payload);
-            std::string hex;
-            for (const std::uint8_t byte : payload.Bytes())
-            {
-                hex += fmt::format("{:02x}", byte);
-            }
-            return Step("custom_packet", {{"sub", static_cast<int>(start.kSub)}, {"payload", hex}});
-        }
-
-        int Authenticated() const noexcept
-        {
-            return authenticated_;
-        }
-
-    private:
-        void Serve()
-        {
-            std::vector<std::uint8_t> datagram(voice::kMaxDatagramSize);
-            voice::Bytes plaintext;
-            std::uint64_t sequence = 1;
-            while (!stopping_)
-            {
-                sockaddr_in from{};
-                socklen_t length = sizeof(from);
-                const ssize_t size =
-                    ::recvfrom(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-                if (size <= 0 ||
-                    voice::OpenClientDatagram(key_, std::span(datagram.data(), static_cast<std::size_t>(size)),
-                                              plaintext) != voice::OpenStatus::Opened)
-                {
-                    continue;
-                }
-                voice::Bytes answer;
-                const voice::ClientMessage message = voice::ReadClientMessage(plaintext);
-                if (const auto* request = std::get_if<voice::AuthenticationRequestMessage>(&message))
-                {
-                    const bool right = request->token == token_;
-                    authenticated_ += right ? 1 : 0;
-                    answer = voice::AuthenticationResult(right ? 0 : 1);
-                }
-                else if (std::holds_alternative<voice::KeepaliveMessageRead>(message))
-                {
-                    answer = voice::KeepaliveAnswer();
-                }
-                else
-                {
-                    continue;
-                }
-                const voice::Bytes sealed = voice::SealServerDatagram(key_, sequence++, answer);
-                ::sendto(socket_, sealed.data(), sealed.size(), 0, reinterpret_cast<const sockaddr*>(&from), length);
-            }
-        }
-
-        voice::Key key_{};
-        voice::Token token_{};
-        int socket_ = -1;
-        std::uint16_t port_ = 0;
-        std::atomic<bool> stopping_{false};
-        std::atomic<int> authenticated_{0};
-        std::thread thread_;
-    };
-
     TEST(VoiceWindowScenario, PushToTalkFollowsTheKeyOnceTheSessionIsAuthenticated)
     {
-        const OneSessionServer server;
         Play play;
-        const std::size_t requested = play.Add({Step("net_game", true), Frames(2)});
-        play.Add({server.SessionStep()});
-        // Real time for the answer to come back.
+        // The game server answers the request on the next frame; the voice
+        // server authenticates in real time.
+        play.Add({Step("net_game", true), Frames(1)});
         std::size_t waited = 0;
         for (int i = 0; i < 20; ++i)
         {
@@ -470,13 +348,19 @@ namespace
         // While the chat input is open the key does nothing.
         const std::size_t inputOpen =
             play.Add({Step("samp_input_open", true), Step("key_down", kZ), Frames(2), Step("key_up", kZ)});
-        const SimRun run(play.Scenario());
+        json scenario = play.Scenario();
+        scenario["voice_server"] = json::object();
+        const SimRun run(scenario);
         ASSERT_EQ(run.ExitCode(), 0);
-        EXPECT_EQ(server.Authenticated(), 1);
+        const std::vector<json> events = run.Fields("voice_server_event", "text");
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const json& text) {
+                                    return text.get<std::string>().find(": authenticated from ") != std::string::npos;
+                                }),
+                  1);
 
         const std::vector<Frame> frames = Frames(run);
         ASSERT_EQ(frames.size(), play.FrameCount());
-        EXPECT_EQ(frames[requested].Microphone(), "mic_muted.png") << "no session yet";
         EXPECT_EQ(frames[waited].Microphone(), "mic.png") << "authenticated, the key not pressed";
         EXPECT_EQ(frames[pressed - 1].Microphone(), "mic_active.png");
         EXPECT_EQ(frames[pressed].Microphone(), "mic_active.png");

@@ -91,13 +91,15 @@ namespace
     }
 
     // The custom packets the client sent (223 and what follows), as hex.
+    // The server interfaces' custom packets (not voice chat's session
+    // request, 223/14, which goes out on its own once the net game exists).
     std::vector<std::string> SentCustomPackets(const SimRun& run)
     {
         std::vector<std::string> sent;
         for (const json& record : run.Records("sent_packet"))
         {
             const std::string bytes = record["bytes"];
-            if (bytes.rfind("df", 0) == 0)
+            if (bytes.rfind("df", 0) == 0 && bytes != "df0e" && bytes != "DF0E")
             {
                 sent.push_back(bytes);
             }

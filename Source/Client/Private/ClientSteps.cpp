@@ -16,6 +16,7 @@
 #include "Client/Private/Paths.h"
 #include "Client/Private/Settings.h"
 #include "Client/Private/UI/UserInterface.h"
+#include "Client/Private/Voice/VoiceChat.h"
 
 #include <filesystem>
 #include <system_error>
@@ -68,6 +69,7 @@ const std::vector<Client::InitializeStep>& Client::InitializeSteps()
         {"LibCEF", &InitializeSingleton<LibCEF>, true},
         {"UserInterface", &InitializeSingleton<UserInterface>, true},
         {"LoadingScreen", &InitializeSingleton<LoadingScreen>, true},
+        {"VoiceChat", &InitializeSingleton<VoiceChat>, true},
         {"QuitCommand", &RegisterQuitCommand, false},
     };
     return steps;
@@ -79,6 +81,7 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
     // their dependencies demand: CEF just before LibCEF, GameWindow just after
     // PatchesManager.
     static const std::vector<TerminateStep> steps = {
+        {"VoiceChat", &TerminateSingleton<VoiceChat>},
         {"LoadingScreen", &TerminateSingleton<LoadingScreen>},
         {"UserInterface", &TerminateSingleton<UserInterface>},
         {"CEF", &TerminateSingleton<CEF>},

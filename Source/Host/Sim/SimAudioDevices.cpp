@@ -103,3 +103,10 @@ ma_context* host::audio::DeviceContext()
     }
     return state.card->Context();
 }
+
+bool host::audio::CanCloseDevicesAtExit()
+{
+    // The simulated sound card's clock runs on until the run ends, so a
+    // device closed while the process terminates still stops cleanly.
+    return true;
+}

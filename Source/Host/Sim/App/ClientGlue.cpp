@@ -10,6 +10,7 @@
 #include "Client/Private/Events/EventsManager.h"
 #include "Host/Sim/App/EventTracer.h"
 #include "Host/Sim/App/ExportCalls.h"
+#include "Host/Sim/App/VoiceTracer.h"
 #include "Client/Public/VelmoraExports.h"
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Startup.h"
@@ -162,7 +163,10 @@ namespace host::sim
         ClientGlue glue;
         // The loader's notifications, as velmora.dll's DllMain passes them on:
         // the way in for a DLL, not a shortcut.
-        glue.dll.processAttach = [] { RunStartup(); };
+        glue.dll.processAttach = [] {
+            RunStartup();
+            StartVoiceTracer();
+        };
         glue.dll.processDetach = [](bool processTerminating) { RunShutdown(processTerminating); };
         // Goes when the patches manager's window patch (at the game's window
         // creation call site) calls GameWindow itself.

@@ -128,6 +128,17 @@ namespace host::sim
                 Process& process = Process::Current();
                 process.Configure(config, glue.dll);
                 fs::current_path(folders.game);
+                if (scenario.audio)
+                {
+                    // A microphone file named relatively is found from the
+                    // game folder; the recording goes into the run folder.
+                    audio_devices::AudioSetup audio = *scenario.audio;
+                    if (!audio.playbackWav.empty())
+                    {
+                        audio.playbackWav = config.runDir / audio.playbackWav;
+                    }
+                    audio_devices::Configure(audio);
+                }
 
                 FakeGame& gameImage = FakeGame::Instance();
                 gameImage.Install({scenario.createWindow ? glue.windowCreated : nullptr, scenario.createWindow, [&] {

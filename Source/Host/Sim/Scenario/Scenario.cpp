@@ -270,6 +270,10 @@ namespace host::sim
         {
             scenario.voiceServer = ParseVoiceServer(document["voice_server"]);
         }
+        if (document.contains("audio"))
+        {
+            scenario.audio = ParseAudio(document["audio"]);
+        }
         if (document.contains("files"))
         {
             for (const nlohmann::json& entry : document["files"])

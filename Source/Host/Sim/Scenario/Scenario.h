@@ -2,6 +2,7 @@
 
 #include "Host/Sim/Scenario/Steps/StepRow.h"
 #include "Host/Sim/World/Process.h"
+#include "Host/Sim/SimAudioDevices.h"
 #include "Host/Sim/World/VoicePeer.h"
 
 #include <nlohmann/json.hpp>
@@ -61,6 +62,10 @@ namespace host::sim
         std::map<std::string, std::int32_t> sampConfig;
         // "voice_server": the reference voice server runs for the run.
         std::optional<VoicePeer::Setup> voiceServer;
+        // "audio": what the sound card's microphone plays, whether its
+        // speakers are recorded, and its devices' faults; nothing: a silent
+        // microphone and no recording.
+        std::optional<audio_devices::AudioSetup> audio;
         std::vector<ScenarioStep> steps;
     };
 
