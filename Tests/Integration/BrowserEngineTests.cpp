@@ -126,7 +126,11 @@ addEventListener('load', () => cef.emit('loaded'));
 
     TEST(BrowserEngine, ThePageIsDrawnOverTheGameAndTransparentWhereItHasNoBackground)
     {
-        SimRun run(OpenedPage({Step("screenshot", "page.png")}, {{"background", "#101820"}}));
+        // The engine may paint the page in more than one frame (the
+        // half-transparent square can come after the panel): real time for
+        // any later paint, and frames that take it, before the screenshot.
+        SimRun run(OpenedPage({Settle(), Step("frames", 2), Step("screenshot", "page.png")},
+                              {{"background", "#101820"}}));
         ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         ASSERT_TRUE(run.HasLog("CEF is ready"));
         const auto image = Screenshot(run);
