@@ -1,0 +1,37 @@
+#include "Client/Private/Models/DefinitionFolder.h"
+
+#include "Shared/Public/Logger.h"
+
+#include <algorithm>
+#include <vector>
+
+void LoadDefinitionFolder(const std::filesystem::path& folder, std::string_view kind,
+                          const std::function<void(const std::filesystem::path&)>& loadFile,
+                          const std::function<std::size_t()>& held)
+{
+    LOG_TRACE("Loading custom {} models", kind);
+    // Sorted by name, so that the log and the order of registration are the
+    // same on every machine.
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+    {
+        if (entry.status().type() != std::filesystem::file_type::regular)
+        {
+            continue;
+        }
+        const std::filesystem::path name = entry.path().filename();
+        if (name.native().starts_with(std::filesystem::path("_").native()))
+        {
+            // Switched off without being deleted.
+            continue;
+        }
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end(),
+              [](const std::filesystem::path& a, const std::filesystem::path& b) { return a.filename() < b.filename(); });
+    for (const std::filesystem::path& file : files)
+    {
+        loadFile(file);
+    }
+    LOG_INFO("Loaded {} custom {} models", held(), kind);
+}
