@@ -35,3 +35,9 @@ void LoadDefinitionFolder(const std::filesystem::path& folder, std::string_view 
     }
     LOG_INFO("Loaded {} custom {} models", held(), kind);
 }
+
+std::string DefinitionPathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // The walk each models manager makes over its folder of definition files:
@@ -15,3 +16,6 @@
 void LoadDefinitionFolder(const std::filesystem::path& folder, std::string_view kind,
                           const std::function<void(const std::filesystem::path&)>& loadFile,
                           const std::function<std::size_t()>& held);
+
+// A definition file's path as the log writes it: UTF-8.
+std::string DefinitionPathText(const std::filesystem::path& path);
