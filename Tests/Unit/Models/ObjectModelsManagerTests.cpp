@@ -2,7 +2,7 @@
 
 #include "Client/Private/Models/DefinitionFolder.h"
 #include "Host/Public/Memory.h"
-#include "Host/Public/ModelsDescriptors.h"
+#include "Host/Public/GameDescriptors.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Support/LogCapture.h"
@@ -77,7 +77,7 @@ namespace
         EXPECT_EQ(messages.back(), "Loaded 2 custom object models");
 
         std::vector<std::string> lines;
-        host::sim::DefineFunction(game::functions::kLoadObjectLine, [&](GameAddress line) -> GameAddress {
+        host::sim::DefineFunction(game::functions::kLoadObjectLine, [&](GameAddress line) -> std::int32_t {
             lines.push_back(host::memory::ReadText(line));
             return 0;
         });

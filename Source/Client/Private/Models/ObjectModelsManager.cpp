@@ -2,7 +2,7 @@
 
 #include "Client/Private/Models/DefinitionFolder.h"
 #include "Host/Public/Memory.h"
-#include "Host/Public/ModelsDescriptors.h"
+#include "Host/Public/GameDescriptors.h"
 #include "Shared/Public/Logger.h"
 
 #include <fstream>
