@@ -5,6 +5,7 @@
 #include "Host/Public/GameData.h"
 #include "Host/Public/GameFunction.h"
 #include "Host/Public/GameStructures.h"
+#include "Host/Public/MethodSlot.h"
 #include "Host/Public/Signature.h"
 #include "Host/Public/SystemFunction.h"
 
@@ -171,10 +172,35 @@ namespace game
     {
         constexpr GameAddress kMenuManager = 0xBA6748;
         constexpr GameAddress kCamera = 0xB6F028;
+        // The collision model every ped shares.
+        constexpr GameAddress kPedColModel = 0x968DF0;
+    }
+
+    // Slots of method tables.
+    namespace slots
+    {
+        // On a model info: its animation file, by name.
+        inline constexpr host::MethodSlot<host::Thiscall<void(GameAddress, GameAddress)>> kModelInfoSetAnimFile{12};
     }
 
     namespace members
     {
+        // Model info: the key of its name.
+        inline constexpr host::Member<std::uint32_t> kModelInfoKey{0x4};
+        // Ped model info.
+        inline constexpr host::Member<std::int32_t> kPedModelAnimGroup{0x24};
+        inline constexpr host::Member<std::int32_t> kPedModelType{0x28};
+        inline constexpr host::Member<std::int32_t> kPedModelStatType{0x2C};
+        inline constexpr host::Member<std::uint16_t> kPedModelCarsCanDrive{0x30};
+        inline constexpr host::Member<std::uint16_t> kPedModelFlags{0x32};
+        inline constexpr host::Member<std::uint8_t> kPedModelRadio1{0x38};
+        inline constexpr host::Member<std::uint8_t> kPedModelRadio2{0x39};
+        inline constexpr host::Member<std::uint8_t> kPedModelRace{0x3A};
+        inline constexpr host::Member<std::uint16_t> kPedModelVoiceType{0x3C};
+        inline constexpr host::Member<std::uint16_t> kPedModelVoiceMin{0x3E};
+        inline constexpr host::Member<std::uint16_t> kPedModelVoiceMax{0x40};
+        inline constexpr host::Member<std::uint16_t> kPedModelVoiceCurrent{0x42};
+
         // Entity: its matrix (0 when it has none), and the placement's
         // position used without one.
         inline constexpr host::Member<GameAddress> kEntityMatrix{0x14};

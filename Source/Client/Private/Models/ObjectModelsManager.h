@@ -28,7 +28,11 @@ public:
 private:
     ObjectModelsManager() = default;
     void Initialize() {}
-    void Terminate() {}
+    // The definitions live until the manager ends.
+    void Terminate()
+    {
+        definitions_.clear();
+    }
 
     std::vector<std::unique_ptr<ObjectModelDefinition>> definitions_;
 };
