@@ -9,6 +9,7 @@
 #include "Client/Private/GameWindow.h"
 #include "Client/Private/Hotkeys.h"
 #include "Client/Private/LoadingScreen.h"
+#include "Client/Private/Models/ModelsManager.h"
 #include "Client/Private/Rendering/RenderingManager.h"
 #include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
 #include "Client/Private/Game/SAMP/NetClient.h"
@@ -40,6 +41,11 @@ namespace
         Singleton<ChatCommands>::Get().Register("q", [](const String&) { Client::Exit(); });
     }
 
+    void LoadModelDefinitions(Client&)
+    {
+        Singleton<ModelsManager>::Get().LoadDefinitions(Paths::GetModelDefinitionsDirectory());
+    }
+
     void CreateAppDataFolder(Client&)
     {
         const std::filesystem::path folder = Paths::GetAppDataDirectory();
@@ -62,8 +68,10 @@ const std::vector<Client::InitializeStep>& Client::InitializeSteps()
         {"Settings", &InitializeSingleton<Settings>, true},
         {"SAMPManager", &InitializeSingleton<SAMPManager>, true},
         {"NetClient", &InitializeSingleton<NetClient>, true},
+        {"ModelsManager", &InitializeSingleton<ModelsManager>, true},
         {"RenderingManager", &InitializeSingleton<RenderingManager>, true},
         {"SampfuncsCompat", &InitializeSingleton<SampfuncsCompat>, true},
+        {"ModelDefinitions", &LoadModelDefinitions, false},
         {"ChatCommands", &InitializeSingleton<ChatCommands>, true},
         {"Hotkeys", &InitializeSingleton<Hotkeys>, true},
         {"LibCEF", &InitializeSingleton<LibCEF>, true},
@@ -90,6 +98,7 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
         {"ChatCommands", &TerminateSingleton<ChatCommands>},
         {"SampfuncsCompat", &TerminateSingleton<SampfuncsCompat>},
         {"RenderingManager", &TerminateSingleton<RenderingManager>},
+        {"ModelsManager", &TerminateSingleton<ModelsManager>},
         {"NetClient", &TerminateSingleton<NetClient>},
         {"SAMPManager", &TerminateSingleton<SAMPManager>},
         {"GameWindow", &TerminateSingleton<GameWindow>},

@@ -92,6 +92,8 @@ namespace game
         // Load the vehicle colour sets, and the tuning-component lists.
         inline constexpr host::GameFunction<Cdecl<void()>> kLoadCarColours{0x5B6890};
         inline constexpr host::GameFunction<Cdecl<void()>> kLoadCarUpgrades{0x5B65A0};
+        // On a model info: tells it its name.
+        inline constexpr host::GameFunction<Thiscall<void(GameAddress, GameAddress)>> kSetModelInfoName{0x4C4570};
 
         // Kills
         // The kills of one player (column 0 or 1) over all models.
@@ -200,6 +202,14 @@ namespace game
         inline constexpr host::Member<std::uint16_t> kPedModelVoiceMin{0x3E};
         inline constexpr host::Member<std::uint16_t> kPedModelVoiceMax{0x40};
         inline constexpr host::Member<std::uint16_t> kPedModelVoiceCurrent{0x42};
+        // Vehicle model info: the four colour arrays (primary, secondary,
+        // third, fourth; one byte per set), the number of colour sets, and the
+        // tuning components it accepts by model index.
+        inline constexpr host::Member<std::uint8_t> kVehicleModelColours[4] = {{688}, {696}, {704}, {712}};
+        constexpr std::uint32_t kVehicleModelColourSets = 8;
+        inline constexpr host::Member<std::uint8_t> kVehicleModelColourSetCount{720};
+        inline constexpr host::Member<std::int16_t> kVehicleModelUpgrades{726};
+        constexpr std::uint32_t kVehicleModelUpgradeSlots = 18;
 
         // Entity: its matrix (0 when it has none), and the placement's
         // position used without one.
@@ -233,6 +243,8 @@ namespace game
         inline constexpr host::Member<std::uint32_t> kVehicleFlags{0x428};
         constexpr std::uint32_t kVehicleEngineOnBit = 0x10;
         inline constexpr host::Member<float> kVehicleHealth{0x4C0};
+        // Entity: its model index.
+        inline constexpr host::Member<std::int16_t> kEntityModelIndex{0x22};
 
         // Menu manager: non-zero while a front-end menu is active.
         inline constexpr host::Member<std::uint8_t> kMenuManagerMenuActive{0x5C};

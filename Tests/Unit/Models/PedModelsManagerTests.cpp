@@ -1,7 +1,7 @@
 #include "Client/Private/Models/PedModelsManager.h"
 
 #include "Client/Private/Models/DefinitionFolder.h"
-#include "Client/Private/Models/ModelKey.h"
+#include "Shared/Public/ModelKey.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
 #include "Host/Sim/World/AddressSpace.h"

@@ -62,7 +62,7 @@ namespace
     }
 
     template <typename T>
-    T At(const VehicleSoundSettings& block, std::size_t offset)
+    T At(const VehicleSoundBlock& block, std::size_t offset)
     {
         T value;
         std::memcpy(&value, block.data() + offset, sizeof value);
@@ -79,8 +79,8 @@ namespace
         EXPECT_EQ(car.modifications, (std::vector<std::string>{"spl_b_mar_m", "hydralics", "stereo"}));
         EXPECT_FALSE(car.hasSiren);
 
-        const VehicleSoundSettings expected = [] {
-            VehicleSoundSettings block{};
+        const VehicleSoundBlock expected = [] {
+            VehicleSoundBlock block{};
             const std::int16_t player = 42, dummy = -1;
             const float bass = 0.5f, pitch = 1.0f, horn = 1.2f, volume = 0.9f;
             std::memcpy(&block[2], &player, 2);

@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-void LoadDefinitionFolder(const std::filesystem::path& folder, std::string_view kind,
-                          const std::function<void(const std::filesystem::path&)>& loadFile,
-                          const std::function<std::size_t()>& held)
+std::vector<std::filesystem::path> DefinitionFiles(const std::filesystem::path& folder)
 {
-    LOG_TRACE("Loading custom {} models", kind);
     // Sorted by name, so that the log and the order of registration are the
     // same on every machine.
     std::vector<std::filesystem::path> files;
@@ -29,7 +26,15 @@ void LoadDefinitionFolder(const std::filesystem::path& folder, std::string_view 
     }
     std::sort(files.begin(), files.end(),
               [](const std::filesystem::path& a, const std::filesystem::path& b) { return a.filename() < b.filename(); });
-    for (const std::filesystem::path& file : files)
+    return files;
+}
+
+void LoadDefinitionFolder(const std::filesystem::path& folder, std::string_view kind,
+                          const std::function<void(const std::filesystem::path&)>& loadFile,
+                          const std::function<std::size_t()>& held)
+{
+    LOG_TRACE("Loading custom {} models", kind);
+    for (const std::filesystem::path& file : DefinitionFiles(folder))
     {
         loadFile(file);
     }

@@ -1,11 +1,11 @@
 #include "Client/Private/Models/ObjectModelsManager.h"
 
+#include "Client/Private/Models/DefinitionFile.h"
 #include "Client/Private/Models/DefinitionFolder.h"
-#include "Host/Public/Memory.h"
+#include "Shared/Public/GameText.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Shared/Public/Logger.h"
 
-#include <fstream>
 
 void ObjectModelsManager::LoadDirectory(const std::filesystem::path& folder)
 {
@@ -16,18 +16,7 @@ void ObjectModelsManager::LoadDirectory(const std::filesystem::path& folder)
 
 void ObjectModelsManager::LoadFile(const std::filesystem::path& path)
 {
-    try
-    {
-        std::ifstream stream(path, std::ios::binary);
-        auto definition = std::make_unique<ObjectModelDefinition>(
-            ReadObjectModelDefinition(nlohmann::json::parse(stream, nullptr, true, false)));
-        definitions_.push_back(std::move(definition));
-    }
-    catch (const std::exception& e)
-    {
-        LOG_ERROR("Failed to load custom obj model definition from {:?}", DefinitionPathText(path));
-        LOG_ERROR("Got an exception: {}", e.what());
-    }
+    KeepDefinition(ReadObjectDefinitionFile(path), definitions_);
 }
 
 void ObjectModelsManager::RegisterModels()
@@ -35,8 +24,7 @@ void ObjectModelsManager::RegisterModels()
     LOG_INFO("Registering object models");
     for (const std::unique_ptr<ObjectModelDefinition>& definition : definitions_)
     {
-        const GameAddress line = host::memory::AllocateText(ObjectModelLine(*definition));
-        game::functions::kLoadObjectLine.Call(line);
-        host::memory::Free(line);
+        const GameText line(ObjectModelLine(*definition));
+        game::functions::kLoadObjectLine.Call(line.Address());
     }
 }

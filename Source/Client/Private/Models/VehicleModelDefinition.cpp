@@ -135,15 +135,15 @@ namespace
     }
 
     template <typename T>
-    void Put(VehicleSoundSettings& block, std::size_t offset, T value)
+    void Put(VehicleSoundBlock& block, std::size_t offset, T value)
     {
         std::memcpy(block.data() + offset, &value, sizeof value);
     }
 
-    VehicleSoundSettings Sound(nlohmann::json& audio)
+    VehicleSoundBlock Sound(nlohmann::json& audio)
     {
         using namespace vehicle_tables;
-        VehicleSoundSettings block{};
+        VehicleSoundBlock block{};
         Put(block, 2, audio["playerBank"].get<std::int16_t>());
         Put(block, 4, audio["dummyBank"].get<std::int16_t>());
         Put(block, 8, audio["bassFactor"].get<float>());

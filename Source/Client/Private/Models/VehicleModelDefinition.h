@@ -50,7 +50,7 @@ struct VehicleHandlingValues
 };
 
 // The game's per-model vehicle sound record, byte for byte.
-using VehicleSoundSettings = std::array<std::uint8_t, 36>;
+using VehicleSoundBlock = std::array<std::uint8_t, 36>;
 
 // A custom vehicle as its definition file gives it.
 struct VehicleModelDefinition
@@ -80,7 +80,7 @@ struct VehicleModelDefinition
     float wheelSizeRear = 0;
     std::int32_t bikeSteerAngle = 0;
     std::int32_t frequency = 0;
-    VehicleSoundSettings sound{};
+    VehicleSoundBlock sound{};
     VehicleHandlingValues handling;
 };
 

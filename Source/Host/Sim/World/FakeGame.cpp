@@ -13,6 +13,7 @@
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakePlayerPed.h"
 #include "Host/Sim/World/FakeCamera.h"
+#include "Host/Sim/World/FakeModels.h"
 #include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeRakClient.h"
 #include "Host/Sim/World/FakeRenderWare.h"
@@ -56,6 +57,7 @@ namespace host::sim
         InstallWorldQueries();
         FakeRadar::Instance().Install();
         FakeCamera::Instance().Install();
+        FakeModels::Instance().Install();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
                            return WinMain(instance, previous, commandLine, show);
@@ -92,6 +94,8 @@ namespace host::sim
                 return 0;
             }
         }
+        // The game reads its archives and data files before its first frame.
+        FakeModels::Instance().LoadGameData();
         if (callbacks_.mainLoop)
         {
             callbacks_.mainLoop();

@@ -85,4 +85,5 @@ namespace host::sim
     std::vector<StepRow> MemoryStepRows();
     std::vector<StepRow> CrashStepRows();
     std::vector<StepRow> VoiceStepRows();
+    std::vector<StepRow> ModelStepRows();
 }

@@ -1,4 +1,4 @@
-#include "Client/Private/Models/ModelKey.h"
+#include "Shared/Public/ModelKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,331 @@
+#include "Host/Sim/World/FakeModels.h"
+
+#include "Host/Public/Code.h"
+#include "Host/Public/GameDescriptors.h"
+#include "Host/Public/Memory.h"
+#include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/GameMemory.h"
+#include "Shared/Public/GameText.h"
+#include "Shared/Public/ModelKey.h"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include <stdexcept>
+
+namespace host::sim
+{
+    namespace
+    {
+        namespace functions = game::functions;
+        namespace members = game::members;
+
+        // The game's model infos, large enough for every field read.
+        constexpr std::size_t kAtomicInfoSize = 0x20;
+        constexpr std::size_t kVehicleInfoSize = 0x308;
+        constexpr std::size_t kPedInfoSize = 0x44;
+        constexpr std::uint32_t kPedMethodCount = 16;
+
+        // The models of the game that custom vehicles and peds refer to by
+        // name: two vehicles, and tuning components.
+        struct GameModel
+        {
+            FakeModels::Kind kind;
+            std::int32_t id;
+            const char* name;
+        };
+        constexpr GameModel kGameModels[] = {
+            {FakeModels::Kind::Vehicle, 411, "infernus"}, {FakeModels::Kind::Vehicle, 596, "copcarla"},
+            {FakeModels::Kind::Atomic, 1010, "nto_b_tw"},  {FakeModels::Kind::Atomic, 1025, "wheel_or1"},
+            {FakeModels::Kind::Atomic, 1086, "stereo"},    {FakeModels::Kind::Atomic, 1087, "hydralics"},
+        };
+
+        // The game's vehicles with a siren.
+        constexpr std::array<std::int16_t, 12> kSirenModels = {407, 416, 427, 490, 523, 528,
+                                                               544, 596, 597, 598, 599, 601};
+
+        // The game's ped-stat entries, by position.
+        constexpr const char* kPedStats[] = {
+            "STAT_PLAYER", "STAT_COP", "STAT_MEDIC", "STAT_FIREMAN", "STAT_GANG1", "STAT_GANG2", "STAT_GANG3",
+            "STAT_GANG4", "STAT_GANG5", "STAT_GANG6", "STAT_GANG7", "STAT_GANG8", "STAT_GANG9", "STAT_GANG10",
+            "STAT_STREET_GUY", "STAT_SUIT_GUY", "STAT_SENSIBLE_GUY", "STAT_GEEK_GUY", "STAT_OLD_GUY",
+            "STAT_TOUGH_GUY", "STAT_STREET_GIRL", "STAT_SUIT_GIRL", "STAT_SENSIBLE_GIRL", "STAT_GEEK_GIRL",
+            "STAT_OLD_GIRL", "STAT_TOUGH_GIRL", "STAT_TRAMP_MALE", "STAT_TRAMP_FEMALE", "STAT_TOURIST",
+            "STAT_PROSTITUTE", "STAT_CRIMINAL", "STAT_BUSKER", "STAT_TAXIDRIVER", "STAT_PSYCHO", "STAT_STEWARD",
+            "STAT_SPORTSFAN", "STAT_SHOPPER", "STAT_OLDSHOPPER", "STAT_BEACH_GUY", "STAT_BEACH_GIRL",
+            "STAT_SKATER", "STAT_STD_MISSION", "STAT_COWARD_MALE",
+        };
+
+        const char* KindName(FakeModels::Kind kind)
+        {
+            switch (kind)
+            {
+            case FakeModels::Kind::Vehicle:
+                return "vehicle";
+            case FakeModels::Kind::Ped:
+                return "ped";
+            default:
+                return "atomic";
+            }
+        }
+
+        bool SameName(std::string_view a, std::string_view b)
+        {
+            const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [&](char x, char y) { return upper(x) == upper(y); });
+        }
+
+        // The fields of a definition line, split at white space as the
+        // game's scanner does.
+        std::vector<std::string> Fields(const std::string& line)
+        {
+            std::istringstream stream(line);
+            std::vector<std::string> fields;
+            for (std::string field; stream >> field;)
+            {
+                fields.push_back(field);
+            }
+            return fields;
+        }
+
+        std::int32_t Whole(const std::vector<std::string>& fields, std::size_t index, int base = 10)
+        {
+            if (index >= fields.size())
+            {
+                return 0;
+            }
+            return static_cast<std::int32_t>(std::strtol(fields[index].c_str(), nullptr, base));
+        }
+    }
+
+    FakeModels& FakeModels::Instance()
+    {
+        static FakeModels models;
+        return models;
+    }
+
+    void FakeModels::Install()
+    {
+        models_.clear();
+        archives_.clear();
+
+        DefineFunction(functions::kAddImageToList, [this](GameAddress path, bool notPlayer) {
+            const auto index = static_cast<std::uint32_t>(archives_.size());
+            archives_.push_back(memory::ReadText(path));
+            trace::Record({{"type", "image_added"}, {"path", archives_.back()}, {"not_player", notPlayer},
+                           {"index", index}});
+            return index;
+        });
+        DefineFunction(functions::kLoadLevelFile,
+                       [](GameAddress path) { trace::Record({{"type", "level_file"}, {"path", memory::ReadText(path)}}); });
+        DefineFunction(functions::kLoadObjectLine, [this](GameAddress line) { return ReadObjectLine(line); });
+        DefineFunction(functions::kLoadVehicleLine, [this](GameAddress line) { ReadVehicleLine(line); });
+        DefineFunction(functions::kAddPedModel, [this](std::int32_t id) {
+            trace::Record({{"type", "model_added"}, {"kind", "ped"}, {"id", id}});
+            return CreateModelInfo(Kind::Ped, id, {});
+        });
+        DefineFunction(functions::kGetModelInfoByName,
+                       [this](GameAddress name, GameAddress indexOut) { return FindByName(name, indexOut); });
+        DefineFunction(functions::kSetTexDictionary, [this](GameAddress info, GameAddress name) {
+            Find(info)->textures = memory::ReadText(name);
+        });
+        DefineFunction(functions::kSetModelInfoName, [this](GameAddress info, GameAddress name) {
+            Model* model = Find(info);
+            model->name = memory::ReadText(name);
+            members::kModelInfoKey.Write(info, ModelKey(model->name));
+        });
+        DefineFunction(functions::kSetColModel,
+                       [this](GameAddress info, GameAddress colModel, bool) { Find(info)->colModel = colModel; });
+        DefineFunction(functions::kGetPedStatType, [](GameAddress name) {
+            const std::string text = memory::ReadText(name);
+            const auto found = std::find_if(std::begin(kPedStats), std::end(kPedStats),
+                                            [&](const char* stat) { return SameName(stat, text); });
+            return found == std::end(kPedStats) ? 0 : static_cast<std::int32_t>(found - std::begin(kPedStats));
+        });
+        // The race follows the first letter of the model name: w, b, h, o.
+        DefineFunction(functions::kGetRaceType, [](GameAddress name) {
+            const std::string text = memory::ReadText(name);
+            const std::string_view races = "wbho";
+            const std::size_t race =
+                text.empty() ? std::string_view::npos : races.find(static_cast<char>(std::tolower(text[0])));
+            return race == std::string_view::npos ? 0 : static_cast<std::int32_t>(race + 1);
+        });
+        DefineFunction(functions::kLoadCarColours, [] { trace::Record({{"type", "game_data"}, {"file", "carcols"}}); });
+        DefineFunction(functions::kLoadCarUpgrades, [] { trace::Record({{"type", "game_data"}, {"file", "carmods"}}); });
+        DefineFunction(functions::kVehicleHasSiren, [](GameAddress vehicle) {
+            const std::int16_t model = members::kEntityModelIndex.Read(vehicle);
+            return std::find(kSirenModels.begin(), kSirenModels.end(), model) != kSirenModels.end();
+        });
+
+        // Ped model infos answer the animation file through their method
+        // table; the other methods are not reached.
+        pedMethods_ = AllocateObject(kPedMethodCount * sizeof(GameAddress));
+        using SetAnimFile = decltype(game::slots::kModelInfoSetAnimFile)::Sig;
+        memory::Write(pedMethods_ + game::slots::kModelInfoSetAnimFile.index * sizeof(GameAddress),
+                      code::detail::Register(SignatureId<SetAnimFile>(),
+                                             std::function<SetAnimFile::Function>([this](GameAddress info, GameAddress name) {
+                                                 Find(info)->animFile = memory::ReadText(name);
+                                             })));
+
+        for (const GameModel& model : kGameModels)
+        {
+            CreateModelInfo(model.kind, model.id, model.name);
+        }
+    }
+
+    void FakeModels::LoadGameData()
+    {
+        for (const char* archive : kArchives)
+        {
+            const GameText path(archive);
+            functions::kAddImageToList.Call(path.Address(), archive != std::string_view("MODELS\\PLAYER.IMG"));
+        }
+        for (const char* file : kLevelFiles)
+        {
+            const GameText path(file);
+            functions::kLoadLevelFile.Call(path.Address());
+        }
+        functions::kLoadCarColours.Call();
+        functions::kLoadCarUpgrades.Call();
+    }
+
+    GameAddress FakeModels::CreateModelInfo(Kind kind, std::int32_t id, std::string name)
+    {
+        if (id < 0 || static_cast<std::uint32_t>(id) >= game::data::kModelInfoPointers.count)
+        {
+            throw std::runtime_error("the game was asked for model id " + std::to_string(id) +
+                                     ", past its model table");
+        }
+        const std::size_t size = kind == Kind::Vehicle ? kVehicleInfoSize
+                                 : kind == Kind::Ped   ? kPedInfoSize
+                                                       : kAtomicInfoSize;
+        const GameAddress info = AllocateObject(size);
+        if (kind == Kind::Ped)
+        {
+            memory::Write(info, pedMethods_);
+        }
+        members::kModelInfoKey.Write(info, ModelKey(name));
+        models_[info] = Model{kind, id, std::move(name), {}, {}, 0};
+        game::data::kModelInfoPointers.Write(static_cast<std::uint32_t>(id), info);
+        return info;
+    }
+
+    std::int32_t FakeModels::ReadObjectLine(GameAddress line)
+    {
+        const std::string text = memory::ReadText(line);
+        trace::Record({{"type", "model_line"}, {"kind", "object"}, {"line", text}});
+        const std::vector<std::string> fields = Fields(text);
+        const std::int32_t id = Whole(fields, 0);
+        const GameAddress info = CreateModelInfo(Kind::Atomic, id, fields.size() > 1 ? fields[1] : std::string());
+        Find(info)->textures = fields.size() > 2 ? fields[2] : std::string();
+        return id;
+    }
+
+    void FakeModels::ReadVehicleLine(GameAddress line)
+    {
+        const std::string text = memory::ReadText(line);
+        trace::Record({{"type", "model_line"}, {"kind", "vehicle"}, {"line", text}});
+        const std::vector<std::string> fields = Fields(text);
+        const GameAddress info =
+            CreateModelInfo(Kind::Vehicle, Whole(fields, 0), fields.size() > 1 ? fields[1] : std::string());
+        Find(info)->textures = fields.size() > 2 ? fields[2] : std::string();
+        // No colour set until the colour file is read, no upgrade.
+        for (std::uint32_t slot = 0; slot < members::kVehicleModelUpgradeSlots; ++slot)
+        {
+            members::kVehicleModelUpgrades.At(slot).Write(info, -1);
+        }
+    }
+
+    GameAddress FakeModels::FindByName(GameAddress name, GameAddress indexOut) const
+    {
+        // As the game does: by the key of the name, so a model whose key was
+        // written directly is found too.
+        const std::uint32_t key = ModelKey(memory::ReadText(name));
+        for (const auto& [info, model] : models_)
+        {
+            if (game::data::kModelInfoPointers.Read(static_cast<std::uint32_t>(model.id)) == info &&
+                members::kModelInfoKey.Read(info) == key)
+            {
+                if (indexOut != 0)
+                {
+                    memory::Write<std::int32_t>(indexOut, model.id);
+                }
+                return info;
+            }
+        }
+        return 0;
+    }
+
+    FakeModels::Model* FakeModels::Find(GameAddress info)
+    {
+        const auto found = models_.find(info);
+        if (found == models_.end())
+        {
+            throw std::runtime_error("the game was handed a model info it never made");
+        }
+        return &found->second;
+    }
+
+    nlohmann::ordered_json FakeModels::Describe(std::int32_t id) const
+    {
+        nlohmann::ordered_json record{{"type", "model_info"}, {"id", id}};
+        const GameAddress info = id >= 0 && static_cast<std::uint32_t>(id) < game::data::kModelInfoPointers.count
+                                     ? game::data::kModelInfoPointers.Read(static_cast<std::uint32_t>(id))
+                                     : 0;
+        const auto found = models_.find(info);
+        if (info == 0 || found == models_.end())
+        {
+            record["exists"] = false;
+            return record;
+        }
+        const Model& model = found->second;
+        record["exists"] = true;
+        record["kind"] = KindName(model.kind);
+        record["key"] = members::kModelInfoKey.Read(info);
+        record["name"] = model.name;
+        record["textures"] = model.textures;
+        if (model.kind == Kind::Ped)
+        {
+            record["anim_file"] = model.animFile;
+            record["shared_col_model"] = model.colModel == game::objects::kPedColModel;
+            record["ped_type"] = members::kPedModelType.Read(info);
+            record["stat_type"] = members::kPedModelStatType.Read(info);
+            record["anim_group"] = members::kPedModelAnimGroup.Read(info);
+            record["cars_can_drive"] = members::kPedModelCarsCanDrive.Read(info);
+            record["flags"] = members::kPedModelFlags.Read(info);
+            record["radio"] = {members::kPedModelRadio1.Read(info), members::kPedModelRadio2.Read(info)};
+            record["race"] = members::kPedModelRace.Read(info);
+            record["voice"] = {members::kPedModelVoiceType.Read(info), members::kPedModelVoiceMin.Read(info),
+                               members::kPedModelVoiceMax.Read(info), members::kPedModelVoiceCurrent.Read(info)};
+        }
+        if (model.kind == Kind::Vehicle)
+        {
+            const std::uint8_t sets = members::kVehicleModelColourSetCount.Read(info);
+            nlohmann::ordered_json colours = nlohmann::ordered_json::array();
+            for (std::uint32_t i = 0; i < std::min<std::uint32_t>(sets, members::kVehicleModelColourSets); ++i)
+            {
+                colours.push_back({members::kVehicleModelColours[0].At(i).Read(info),
+                                   members::kVehicleModelColours[1].At(i).Read(info),
+                                   members::kVehicleModelColours[2].At(i).Read(info),
+                                   members::kVehicleModelColours[3].At(i).Read(info)});
+            }
+            record["colour_sets"] = colours;
+            nlohmann::ordered_json upgrades = nlohmann::ordered_json::array();
+            for (std::uint32_t slot = 0; slot < members::kVehicleModelUpgradeSlots; ++slot)
+            {
+                upgrades.push_back(members::kVehicleModelUpgrades.At(slot).Read(info));
+            }
+            record["upgrades"] = upgrades;
+        }
+        return record;
+    }
+
+    bool FakeModels::VehicleHasSiren(std::int16_t model) const
+    {
+        const GameAddress vehicle = AllocateObject(0x40);
+        members::kEntityModelIndex.Write(vehicle, model);
+        return functions::kVehicleHasSiren.Call(vehicle);
+    }
+}

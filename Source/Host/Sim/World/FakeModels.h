@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Host/Public/GameAddress.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The game's model information as far as custom models reach it: the
+// archives and level files the game reads while it starts, the readers of
+// object and vehicle definition lines, the ped models made by id, the lookup
+// by name, and the vehicle colour, upgrade and siren data. Model infos are
+// kept where the game keeps them: in the pointer table by model id.
+namespace host::sim
+{
+    class FakeModels
+    {
+    public:
+        enum class Kind
+        {
+            Atomic,
+            Vehicle,
+            Ped,
+        };
+
+        static FakeModels& Instance();
+
+        // Places the game's functions; the game's own models are there.
+        void Install();
+
+        // What the game does with its data files while it starts: the
+        // archives, then the level files, then the vehicle colour and
+        // upgrade files, each through the function the client may hook.
+        void LoadGameData();
+
+        // Everything the game holds about a model id, as a trace record.
+        nlohmann::ordered_json Describe(std::int32_t id) const;
+        // Asks the game whether a vehicle of this model has a siren.
+        bool VehicleHasSiren(std::int16_t model) const;
+
+        // The game's archives, in registration order.
+        static constexpr const char* kArchives[] = {"MODELS\\GTA3.IMG", "MODELS\\GTA_INT.IMG", "MODELS\\PLAYER.IMG"};
+        static constexpr const char* kLevelFiles[] = {"DATA\\DEFAULT.DAT", "DATA\\GTA.DAT"};
+
+    private:
+        struct Model
+        {
+            Kind kind = Kind::Atomic;
+            std::int32_t id = 0;
+            std::string name;
+            std::string textures;
+            std::string animFile;
+            GameAddress colModel = 0;
+        };
+
+        GameAddress CreateModelInfo(Kind kind, std::int32_t id, std::string name);
+        std::int32_t ReadObjectLine(GameAddress line);
+        void ReadVehicleLine(GameAddress line);
+        GameAddress FindByName(GameAddress name, GameAddress indexOut) const;
+        Model* Find(GameAddress info);
+
+        std::map<GameAddress, Model> models_;
+        std::vector<std::string> archives_;
+        GameAddress pedMethods_ = 0;
+    };
+}
