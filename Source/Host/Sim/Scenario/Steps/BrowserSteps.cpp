@@ -22,6 +22,10 @@ namespace host::sim
     namespace
     {
         constexpr std::int64_t kLongestWaitMs = 600'000;
+        // A wait that is not given its own limit: long enough for an engine
+        // on a loaded machine under the sanitizers; a wait that succeeds
+        // ends as soon as it can.
+        constexpr std::int64_t kDefaultWaitMs = 30'000;
         // How long without a new paint a page counts as settled.
         constexpr std::chrono::milliseconds kSettleTime{150};
 
@@ -58,7 +62,7 @@ namespace host::sim
         {
             const nlohmann::json& object = step_values::Fields(value, {"browser"}, step);
             step_values::OnlyFields(object, {"browser", "timeout_ms"}, step);
-            PaintWait wait{step_values::Text(object["browser"], step), std::chrono::milliseconds(10'000)};
+            PaintWait wait{step_values::Text(object["browser"], step), std::chrono::milliseconds(kDefaultWaitMs)};
             if (object.contains("timeout_ms"))
             {
                 wait.timeout = std::chrono::milliseconds(step_values::Whole(
@@ -158,7 +162,7 @@ namespace host::sim
             const nlohmann::json& object = step_values::Fields(value, {"browser", "event"}, step);
             step_values::OnlyFields(object, {"browser", "event", "timeout_ms"}, step);
             EventWait wait{step_values::Text(object["browser"], step), step_values::Text(object["event"], step),
-                           std::chrono::milliseconds(10'000)};
+                           std::chrono::milliseconds(kDefaultWaitMs)};
             if (object.contains("timeout_ms"))
             {
                 wait.timeout = std::chrono::milliseconds(step_values::Whole(
@@ -291,17 +295,20 @@ namespace host::sim
                          {}}),
             MakeStepRow("wait_paint", &CheckPaintWait, &RunPaintWait,
                         {{R"({"browser": NAME, "timeout_ms": T})"},
-                         "the game draws frames (as `frames` does) until the engine has painted the browser NAME, "
-                         "the client has taken the paint (counting from the end of the last wait for it), and no "
-                         "newer paint came for 150 ms; at most T ms of real time (default 10000): without a paint "
-                         "the record has `error`, with paints that never settled `settled` false",
+                         fmt::format("the game draws frames (as `frames` does) until the engine has painted the "
+                                     "browser NAME, the client has taken the paint (counting from the end of the last "
+                                     "wait for it), and no newer paint came for 150 ms; at most T ms of real time "
+                                     "(default {}): without a paint the record has `error`, with paints that never "
+                                     "settled `settled` false",
+                                     kDefaultWaitMs),
                          {"wait_paint", "present"}}),
             MakeStepRow("wait_event", &CheckEventWait, &RunEventWait,
                         {{R"({"browser": NAME, "event": E, "timeout_ms": T})"},
-                         "the game draws frames (as `frames` does) until the page of the browser NAME has sent the "
-                         "event E (`cef.emit(E, ...)`) and the client has handled it, counting from the end of the "
-                         "last wait for it; at most T ms "
-                         "of real time (default 10000), after which the record has `error`",
+                         fmt::format("the game draws frames (as `frames` does) until the page of the browser NAME "
+                                     "has sent the event E (`cef.emit(E, ...)`) and the client has handled it, "
+                                     "counting from the end of the last wait for it; at most T ms of real time "
+                                     "(default {}), after which the record has `error`",
+                                     kDefaultWaitMs),
                          {"wait_event", "present"}}),
             MakeStepRow("engine_exit", &step_values::OnlyTrue, &RunEngineExit,
                         {{"true"},
