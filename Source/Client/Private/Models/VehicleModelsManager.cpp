@@ -2,7 +2,10 @@
 
 #include "Client/Private/Models/DefinitionFile.h"
 #include "Client/Private/Models/DefinitionFolder.h"
+#include "Host/Public/Boundary.h"
 #include "Host/Public/Memory.h"
+#include "Host/Public/Platform.h"
+#include "Shared/Public/MemoryPatch.h"
 #include "Shared/Public/GameText.h"
 #include "Shared/Public/Logger.h"
 
@@ -43,6 +46,24 @@ namespace
         GameAddress slot_;
     };
 
+    GameAddress CopyGameSoundSettings(GameAddress destination, std::int32_t id)
+    {
+        host::memory::Write(destination,
+                            game::data::kVehicleSoundSettings.Read(static_cast<std::uint32_t>(id - 400)));
+        return destination;
+    }
+
+    // Where the game's sound-settings function now jumps: game code calling
+    // into the system. Without the manager, the game's own records answer.
+    GameAddress VLM_STDCALL SoundSettingsEntry(GameAddress destination, std::int32_t id)
+    {
+        return host::boundary::Enter([&] {
+            return Singleton<VehicleModelsManager>::IsInitialized()
+                       ? Singleton<VehicleModelsManager>::Get().CopySoundSettings(destination, id)
+                       : CopyGameSoundSettings(destination, id);
+        });
+    }
+
     GameAddress ModelInfoByName(const std::string& name, GameAddress indexOut = 0)
     {
         const GameText text(name);
@@ -75,14 +96,21 @@ void VehicleModelsManager::Initialize()
         return original(vehicle);
     });
     sirenHook_.Install();
+
+    // The game's sound-settings function begins with a jump to ours.
+    using SoundSettingsSig = decltype(game::functions::kGetSoundSettings)::Sig;
+    patch::WriteJump(game::functions::kGetSoundSettings.address,
+                     host::code::AddressOf<SoundSettingsSig>(&SoundSettingsEntry));
 }
 
 void VehicleModelsManager::Terminate()
 {
-    // The siren question keeps being answered from the definitions the
-    // game's vehicles were made with, so only the loaders' hooks go.
+    // The siren hook and the sound redirections stay; without definitions
+    // they answer as the game does.
     coloursHook_.Remove();
     upgradesHook_.Remove();
+    byId_.clear();
+    definitions_.clear();
 }
 
 void VehicleModelsManager::LoadDirectory(const std::filesystem::path& folder)
@@ -124,7 +152,7 @@ GameAddress VehicleModelsManager::CopySoundSettings(GameAddress destination, std
     }
     else
     {
-        host::memory::Write(destination, game::data::kVehicleSoundSettings.Read(static_cast<std::uint32_t>(id - 400)));
+        CopyGameSoundSettings(destination, id);
     }
     return destination;
 }

@@ -4,6 +4,8 @@
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
 #include "Host/Sim/Scenario/Trace.h"
+#include "Host/Public/CallSite.h"
+#include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Shared/Public/GameText.h"
@@ -157,6 +159,23 @@ namespace host::sim
         DefineFunction(functions::kVehicleHasSiren, [](GameAddress vehicle) {
             const std::int16_t model = members::kEntityModelIndex.Read(vehicle);
             return std::find(kSirenModels.begin(), kSirenModels.end(), model) != kSirenModels.end();
+        });
+
+        // The sound settings of a game vehicle, by model id; the function runs
+        // from its bytes as far as a jump written over its start.
+        using SoundSettingsSig = decltype(functions::kGetSoundSettings)::Sig;
+        // mov eax, [esp+8]; sub eax, 400
+        WriteCode(functions::kGetSoundSettings.address,
+                  std::array<std::uint8_t, 9>{0x8B, 0x44, 0x24, 0x08, 0x2D, 0x90, 0x01, 0x00, 0x00});
+        DefineFunction(functions::kGetSoundSettings, [](GameAddress destination, std::int32_t id) {
+            const GameAddress start = functions::kGetSoundSettings.address;
+            if (memory::Read<std::uint8_t>(start) == opcodes::kJumpRelative)
+            {
+                const GameAddress target = start + opcodes::kRelativeLength + memory::Read<std::uint32_t>(start + 1);
+                return code::Call<SoundSettingsSig>(target, destination, id);
+            }
+            memory::Write(destination, game::data::kVehicleSoundSettings.Read(static_cast<std::uint32_t>(id - 400)));
+            return destination;
         });
 
         // Ped model infos answer the animation file through their method
