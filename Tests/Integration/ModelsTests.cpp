@@ -136,7 +136,7 @@ namespace
         const SimRun run(Scenario({Step("frames", 1), Step("model_info", 15010)},
                                   {{{"path", "game/VELMORA/models/definitions/objects/lamp.json"},
                                     {"content", R"({"id": 15010, "model": "l", "textures": "t", "drawDistance": "9"})"}},
-                                   {{"path", "game/VELMORA/models/definitions/objects/subfolder"}}}));
+                                   {{"path", "game/VELMORA/models/definitions/objects/subfolder"}, {"dir", true}}}));
         ASSERT_EQ(run.ExitCode(), 0);
         const std::vector<std::string> logs = run.LogTexts();
         const auto failed = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
