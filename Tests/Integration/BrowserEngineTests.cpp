@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,6 +70,13 @@ addEventListener('load', () => cef.emit('loaded'));
         return Step("wait_ms", ms);
     }
 
+    // The game draws frames until the pixel (x, y) of what it presents is
+    // within `tolerance` of `rgba`.
+    json PixelWait(int x, int y, std::array<int, 4> rgba, int tolerance = 0)
+    {
+        return Step("wait_pixel", {{"x", x}, {"y", y}, {"rgba", rgba}, {"tolerance", tolerance}});
+    }
+
     // Everything sent to the page before has reached it and its events
     // have come back: the page answers a script sent after them.
     std::vector<json> Sync()
@@ -126,13 +134,20 @@ addEventListener('load', () => cef.emit('loaded'));
 
     TEST(BrowserEngine, ThePageIsDrawnOverTheGameAndTransparentWhereItHasNoBackground)
     {
-        // The engine may paint the page in more than one frame (the
-        // half-transparent square can come after the panel): real time for
-        // any later paint, and frames that take it, before the screenshot.
-        SimRun run(OpenedPage({Settle(), Step("frames", 2), Step("screenshot", "page.png")},
+        // The engine's first paints may come before the page has anything
+        // on it, and its square may come after the panel: the game draws
+        // frames until both show (or the waits give up) before the
+        // screenshot.
+        SimRun run(OpenedPage({PixelWait(60, 40, {0, 200, 0, 255}),
+                               PixelWait(225, 45, {(255 + 0x10) / 2, 0x18 / 2, 0x20 / 2, 255}, 3),
+                               Step("screenshot", "page.png")},
                               {{"background", "#101820"}}));
         ASSERT_EQ(run.ExitCode(), 0) << LogTail(run);
         ASSERT_TRUE(run.HasLog("CEF is ready"));
+        for (const json& wait : run.Records("wait_pixel"))
+        {
+            EXPECT_FALSE(wait.contains("error")) << wait.dump();
+        }
         const auto image = Screenshot(run);
         // The panel's colour on the panel, the game's where the page has
         // nothing.
@@ -401,6 +416,7 @@ addEventListener('load', () => cef.emit('loaded'));
     TEST(BrowserEngine, WhileTheMenuIsOpenBrowsersAreNotDrawnAndGetNoInput)
     {
         SimRun run(OpenedPage({
+            PixelWait(60, 40, {0, 200, 0, 255}),
             Step("browser_capture", {{"browser", kBrowser}, {"capture", true}}),
             Step("menu", true),
             Step("key", 0x41),

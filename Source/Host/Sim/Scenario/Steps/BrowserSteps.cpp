@@ -3,17 +3,21 @@
 #include "Host/DevTools/DevToolsEngine.h"
 #include "Host/DevTools/EngineObserver.h"
 #include "Host/Sim/Browser/EngineTrace.h"
+#include "Host/Sim/Render/FakeDevice.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Sim/Scenario/Runner.h"
 #include "Host/Sim/Scenario/Steps/StepRow.h"
 #include "Host/Sim/Scenario/Steps/StepValues.h"
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/FakeGame.h"
+#include "Host/Sim/World/FakeRenderWare.h"
 #include "Host/Sim/World/Process.h"
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -212,6 +216,91 @@ namespace host::sim
             }
         }
 
+        struct PixelWait
+        {
+            std::uint32_t x = 0;
+            std::uint32_t y = 0;
+            std::array<std::uint8_t, 4> rgba{};
+            std::uint8_t tolerance = 0;
+            std::chrono::milliseconds timeout{0};
+        };
+
+        PixelWait CheckPixelWait(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& object = step_values::Fields(value, {"x", "y", "rgba"}, step);
+            step_values::OnlyFields(object, {"x", "y", "rgba", "tolerance", "timeout_ms"}, step);
+            PixelWait wait;
+            wait.x = static_cast<std::uint32_t>(step_values::Whole(object["x"], 0, 16383, step, "a column"));
+            wait.y = static_cast<std::uint32_t>(step_values::Whole(object["y"], 0, 16383, step, "a row"));
+            const nlohmann::json& rgba = object["rgba"];
+            if (!rgba.is_array() || rgba.size() != 4)
+            {
+                throw StepValueError(fmt::format("{:?} field \"rgba\" must be a list of four numbers 0 to 255", step));
+            }
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                wait.rgba[i] = static_cast<std::uint8_t>(step_values::Whole(rgba[i], 0, 255, step, "0 to 255"));
+            }
+            if (object.contains("tolerance"))
+            {
+                wait.tolerance = static_cast<std::uint8_t>(step_values::Whole(object["tolerance"], 0, 255, step, "0 to 255"));
+            }
+            wait.timeout = std::chrono::milliseconds(kDefaultWaitMs);
+            if (object.contains("timeout_ms"))
+            {
+                wait.timeout = std::chrono::milliseconds(step_values::Whole(
+                    object["timeout_ms"], 0, kLongestWaitMs, step, fmt::format("milliseconds up to {}", kLongestWaitMs)));
+            }
+            return wait;
+        }
+
+        // The pixel of the last frame the device presented, if it has one there.
+        std::optional<std::array<std::uint8_t, 4>> PresentedPixel(std::uint32_t x, std::uint32_t y)
+        {
+            const FakeDevice* device = FakeRenderWare::Instance().Device();
+            const std::optional<png::Image>* frame = device != nullptr ? &device->LastPresentedFrame() : nullptr;
+            if (frame == nullptr || !*frame || x >= (*frame)->width || y >= (*frame)->height)
+            {
+                return std::nullopt;
+            }
+            const std::size_t at = (static_cast<std::size_t>(y) * (*frame)->width + x) * 4;
+            const std::vector<std::uint8_t>& rgba = (*frame)->rgba;
+            return std::array<std::uint8_t, 4>{rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+        }
+
+        void RunPixelWait(const PixelWait& wait, const StepContext&)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + wait.timeout;
+            std::uint64_t frames = 0;
+            for (;;)
+            {
+                DrawFrame();
+                ++frames;
+                const std::optional<std::array<std::uint8_t, 4>> pixel = PresentedPixel(wait.x, wait.y);
+                bool matches = pixel.has_value();
+                for (std::size_t i = 0; matches && i < 4; ++i)
+                {
+                    matches = std::abs(int{(*pixel)[i]} - int{wait.rgba[i]}) <= int{wait.tolerance};
+                }
+                if (matches || std::chrono::steady_clock::now() >= deadline)
+                {
+                    nlohmann::ordered_json record{
+                        {"type", "wait_pixel"}, {"x", wait.x}, {"y", wait.y}, {"frames", frames}};
+                    if (pixel)
+                    {
+                        record["rgba"] = *pixel;
+                    }
+                    if (!matches)
+                    {
+                        record["error"] = fmt::format("not that colour in {} ms", wait.timeout.count());
+                    }
+                    trace::Record(record);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+
         void RunEngineExit(const bool&, const StepContext&)
         {
             devtools::TheEngine().Kill();
@@ -310,6 +399,13 @@ namespace host::sim
                                      "(default {}), after which the record has `error`",
                                      kDefaultWaitMs),
                          {"wait_event", "present"}}),
+            MakeStepRow("wait_pixel", &CheckPixelWait, &RunPixelWait,
+                        {{R"({"x": X, "y": Y, "rgba": [R, G, B, A], "tolerance": N, "timeout_ms": T})"},
+                         fmt::format("the game draws frames (as `frames` does) until the frame it presented has at "
+                                     "(X, Y) a colour within N (default 0) of R, G, B, A in every channel; at most T ms "
+                                     "of real time (default {}), after which the record has `error`",
+                                     kDefaultWaitMs),
+                         {"wait_pixel", "present"}}),
             MakeStepRow("engine_exit", &step_values::OnlyTrue, &RunEngineExit,
                         {{"true"},
                          "the browser engine dies: uihost is ended from outside and takes Chromium with it; the "
