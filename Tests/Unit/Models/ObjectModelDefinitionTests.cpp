@@ -54,6 +54,7 @@ namespace
         EXPECT_EQ(ReadObjectModelDefinition(With("flags", {{"a", "IS_TREE"}, {"b", "IS_PALM"}})).flags, 0x6000u)
             << "an object gives its values";
         EXPECT_EQ(ReadObjectModelDefinition(With("id", 700.9)).id, 700);
+        EXPECT_EQ(ReadObjectModelDefinition(With("id", -2147483648.9)).id, -2147483647 - 1);
         EXPECT_EQ(ReadObjectModelDefinition(With("id", true)).id, 1);
         EXPECT_EQ(ObjectModelLine(ReadObjectModelDefinition(With("flags", "IS_BREAKABLE_STATUE"))),
                   "700 m t 300.000000 4194304");
@@ -68,6 +69,10 @@ namespace
             {With("flags", json::array({1})), "[json.exception.type_error.302] type must be string, but is number"},
             {With("drawDistance", "300"), "[json.exception.type_error.302] type must be number, but is string"},
             {With("id", json::array()), "[json.exception.type_error.302] type must be number, but is array"},
+            // Whole parts an id cannot hold have no defined conversion.
+            {With("id", 1e300), "[json.exception.out_of_range.406] number overflow converting '1e+300'"},
+            {With("id", 2147483648.5), "[json.exception.out_of_range.406] number overflow converting '2147483648.5'"},
+            {With("id", -2147483649.0), "[json.exception.out_of_range.406] number overflow converting '-2147483649.0'"},
             {withoutModel, "[json.exception.type_error.302] type must be string, but is null"},
             {json::array({1}), "[json.exception.type_error.305] cannot use operator[] with a string argument with array"},
             {json("text"), "[json.exception.type_error.305] cannot use operator[] with a string argument with string"},

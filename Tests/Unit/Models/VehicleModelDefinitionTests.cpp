@@ -122,6 +122,10 @@ namespace
 
         EXPECT_EQ(Failure(Without(Car(), "/wheelModelIndex"_json_pointer)),
                   "[json.exception.type_error.302] type must be number, but is null");
+        EXPECT_EQ(Failure(With(Car(), "/wheelModelIndex"_json_pointer, 65536.0)),
+                  "[json.exception.out_of_range.406] number overflow converting '65536.0'");
+        EXPECT_EQ(Failure(With(Car(), "/wheelModelIndex"_json_pointer, -1.5)),
+                  "[json.exception.out_of_range.406] number overflow converting '-1.5'");
 
         json bike = With(Car(), "/type"_json_pointer, "bike");
         bike["bikeSteerAngle"] = 30;

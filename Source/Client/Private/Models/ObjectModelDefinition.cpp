@@ -1,5 +1,7 @@
 #include "Client/Private/Models/ObjectModelDefinition.h"
 
+#include "Client/Private/JSON/WholeNumber.h"
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -34,7 +36,7 @@ ObjectModelDefinition ReadObjectModelDefinition(nlohmann::json document)
     // The mutable index operator: a missing key reads as null, a document
     // that is no object (nor null) fails on the first key.
     ObjectModelDefinition definition;
-    definition.id = document["id"].get<std::int32_t>();
+    definition.id = JSON::WholeNumber<std::int32_t>(document["id"]);
     definition.model = document["model"].get<std::string>();
     definition.textures = document["textures"].get<std::string>();
     definition.drawDistance = document["drawDistance"].get<float>();

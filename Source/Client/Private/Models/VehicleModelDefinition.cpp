@@ -1,5 +1,7 @@
 #include "Client/Private/Models/VehicleModelDefinition.h"
 
+#include "Client/Private/JSON/WholeNumber.h"
+
 #include "Client/Private/Models/PedModelTables.h"
 #include "Client/Private/Models/VehicleModelTables.h"
 
@@ -83,7 +85,7 @@ namespace
             const std::size_t count = std::max<std::size_t>(1, components.size());
             for (std::size_t c = 0; c < count; ++c)
             {
-                bits |= (components[c].get<std::uint32_t>() & 0xF) << (4 * c);
+                bits |= (JSON::WholeNumber<std::uint32_t>(components[c]) & 0xF) << (4 * c);
             }
             packed |= bits << (16 * i);
         }
@@ -109,7 +111,7 @@ namespace
             std::array<std::uint8_t, 4> colours{};
             for (std::size_t c = 0; c < N; ++c)
             {
-                colours[c] = set[c].get<std::uint8_t>();
+                colours[c] = JSON::WholeNumber<std::uint8_t>(set[c]);
             }
             result.push_back(colours);
         }
@@ -144,12 +146,12 @@ namespace
     {
         using namespace vehicle_tables;
         VehicleSoundBlock block{};
-        Put(block, 2, audio["playerBank"].get<std::int16_t>());
-        Put(block, 4, audio["dummyBank"].get<std::int16_t>());
+        Put(block, 2, JSON::WholeNumber<std::int16_t>(audio["playerBank"]));
+        Put(block, 4, JSON::WholeNumber<std::int16_t>(audio["dummyBank"]));
         Put(block, 8, audio["bassFactor"].get<float>());
         Put(block, 12, audio["enginePitch"].get<float>());
         Put(block, 20, audio["hornPitch"].get<float>());
-        Put(block, 25, audio["engineUpgrade"].get<std::uint8_t>());
+        Put(block, 25, JSON::WholeNumber<std::uint8_t>(audio["engineUpgrade"]));
         Put(block, 32, audio["engineBaseVolume"].get<float>());
         Put(block, 0, Named(audio["type"], kVehicleAudioTypes, "invalid 'audio.type'"));
         Put(block, 6, Named(audio["bassSetting"], kBassSettings, "invalid 'audio.bassSetting'"));
@@ -171,13 +173,13 @@ namespace
         v.dragMultiplier = h["dragMultiplier"].get<float>();
         nlohmann::json& center = h["centerOfMass"];
         v.centerOfMass = {center["x"].get<float>(), center["y"].get<float>(), center["z"].get<float>()};
-        v.percentSubmerged = h["percentSubmerged"].get<std::int32_t>();
+        v.percentSubmerged = JSON::WholeNumber<std::int32_t>(h["percentSubmerged"]);
         nlohmann::json& traction = h["traction"];
         v.tractionMultiplier = traction["multiplier"].get<float>();
         v.tractionLoss = traction["loss"].get<float>();
         v.tractionBias = traction["bias"].get<float>();
         nlohmann::json& transmission = h["transmission"];
-        v.numberOfGears = transmission["numberOfGears"].get<std::int32_t>();
+        v.numberOfGears = JSON::WholeNumber<std::int32_t>(transmission["numberOfGears"]);
         v.maxVelocity = transmission["maxVelocity"].get<float>();
         v.engineAcceleration = transmission["engineAcceleration"].get<float>();
         v.engineInertia = transmission["engineInertia"].get<float>();
@@ -198,12 +200,12 @@ namespace
         v.suspensionAntiDiveMultiplier = suspension["antiDiveMultiplier"].get<float>();
         v.seatOffsetDistance = h["seatOffsetDistance"].get<float>();
         v.collisionDamageMultiplier = h["collisionDamageMultiplier"].get<float>();
-        v.cost = h["cost"].get<std::int32_t>();
+        v.cost = JSON::WholeNumber<std::int32_t>(h["cost"]);
         v.modelFlags = Flags(h["modelFlags"], kModelFlags, "invalid 'handling.modelFlags'");
         v.handlingFlags = Flags(h["handlingFlags"], kHandlingFlags, "invalid 'handling.handlingFlags'");
         v.frontLightsSize = Named(h["frontLightsSize"], kLightSizes, "invalid light size");
         v.rearLightsSize = Named(h["rearLightsSize"], kLightSizes, "invalid light size");
-        v.animationsGroup = h["animationsGroup"].get<std::int32_t>();
+        v.animationsGroup = JSON::WholeNumber<std::int32_t>(h["animationsGroup"]);
         return v;
     }
 
@@ -217,7 +219,7 @@ VehicleModelDefinition ReadVehicleModelDefinition(nlohmann::json document)
 {
     using namespace vehicle_tables;
     VehicleModelDefinition d;
-    d.id = document["id"].get<std::int32_t>();
+    d.id = JSON::WholeNumber<std::int32_t>(document["id"]);
     d.name = document["name"].get<std::string>();
     d.gameName = UpperCase(d.name);
     d.displayName = document["displayName"].get<std::string>();
@@ -228,9 +230,9 @@ VehicleModelDefinition ReadVehicleModelDefinition(nlohmann::json document)
     d.animationsFile = document["animationsFile"].get<std::string>();
     d.classText = document["class"].get<std::string>();
     d.modelClass = Named(document["class"], kVehicleModelClasses, "invalid 'class'");
-    d.gameFlags = document["gameFlags"].get<std::int32_t>();
+    d.gameFlags = JSON::WholeNumber<std::int32_t>(document["gameFlags"]);
     d.componentsRules = ComponentsRules(document["componentsRules"]);
-    d.wheelUpgradeCls = document["wheelUpgradeCls"].get<std::int32_t>();
+    d.wheelUpgradeCls = JSON::WholeNumber<std::int32_t>(document["wheelUpgradeCls"]);
     const auto features = document["features"].get<std::vector<std::string>>();
     d.hasSiren = std::find(features.begin(), features.end(), "siren") != features.end();
     d.colourSets = Colours(document["colors"]);
@@ -239,7 +241,7 @@ VehicleModelDefinition ReadVehicleModelDefinition(nlohmann::json document)
     d.modifications.emplace_back("stereo");
     if (Among(d.type, {kCar, kMonsterTruck, kQuad, kHeli, kPlane, kTrailer, kFloatingPlane}))
     {
-        d.wheelModelIndex = document["wheelModelIndex"].get<std::uint16_t>();
+        d.wheelModelIndex = JSON::WholeNumber<std::uint16_t>(document["wheelModelIndex"]);
     }
     if (Among(d.type, {kCar, kMonsterTruck, kQuad, kHeli, kPlane, kTrailer, kBike, kBmx}))
     {
@@ -248,11 +250,11 @@ VehicleModelDefinition ReadVehicleModelDefinition(nlohmann::json document)
     }
     if (Among(d.type, {kBike, kBmx}))
     {
-        d.bikeSteerAngle = document["bikeSteerAngle"].get<std::int32_t>();
+        d.bikeSteerAngle = JSON::WholeNumber<std::int32_t>(document["bikeSteerAngle"]);
     }
     if (d.modelClass != kIgnoredClass)
     {
-        d.frequency = document["frequency"].get<std::int32_t>();
+        d.frequency = JSON::WholeNumber<std::int32_t>(document["frequency"]);
     }
     d.sound = Sound(document["audio"]);
     d.handling = Handling(document["handling"]);
