@@ -55,7 +55,7 @@ int main(int argc, char** argv)
                           "\", \"textures\": \"t\", \"drawDistance\": 1}"},
         {"invalid-utf8", "{\"id\": 1, \"model\": \"\xC3\x28\xFF\", \"textures\": \"t\", \"drawDistance\": 1}"},
         {"duplicate-keys", "{\"id\": 1, \"id\": \"two\", \"model\": \"m\", \"textures\": \"t\", \"drawDistance\": 1}"},
-        {"not-json", std::string("\x00\x01\x02PK\x03\x04", 9)},
+        {"not-json", std::string("\x00\x01\x02PK\x03\x04", 7)},
         {"comment", "{\"id\": 1 /* no */, \"model\": \"m\"}"},
     };
     for (const auto& [name, content] : made)
