@@ -33,6 +33,17 @@ namespace host::sim
         // How long without a new paint a page counts as settled.
         constexpr std::chrono::milliseconds kSettleTime{150};
 
+        // A wait's "timeout_ms" field, or the default limit without one.
+        std::chrono::milliseconds WaitLimit(const nlohmann::json& object, std::string_view step)
+        {
+            if (!object.contains("timeout_ms"))
+            {
+                return std::chrono::milliseconds(kDefaultWaitMs);
+            }
+            return std::chrono::milliseconds(step_values::Whole(object["timeout_ms"], 0, kLongestWaitMs, step,
+                                                                fmt::format("milliseconds up to {}", kLongestWaitMs)));
+        }
+
         struct PageScript
         {
             std::string browser;
@@ -66,12 +77,7 @@ namespace host::sim
         {
             const nlohmann::json& object = step_values::Fields(value, {"browser"}, step);
             step_values::OnlyFields(object, {"browser", "timeout_ms"}, step);
-            PaintWait wait{step_values::Text(object["browser"], step), std::chrono::milliseconds(kDefaultWaitMs)};
-            if (object.contains("timeout_ms"))
-            {
-                wait.timeout = std::chrono::milliseconds(step_values::Whole(
-                    object["timeout_ms"], 0, kLongestWaitMs, step, fmt::format("milliseconds up to {}", kLongestWaitMs)));
-            }
+            PaintWait wait{step_values::Text(object["browser"], step), WaitLimit(object, step)};
             return wait;
         }
 
@@ -166,12 +172,7 @@ namespace host::sim
             const nlohmann::json& object = step_values::Fields(value, {"browser", "event"}, step);
             step_values::OnlyFields(object, {"browser", "event", "timeout_ms"}, step);
             EventWait wait{step_values::Text(object["browser"], step), step_values::Text(object["event"], step),
-                           std::chrono::milliseconds(kDefaultWaitMs)};
-            if (object.contains("timeout_ms"))
-            {
-                wait.timeout = std::chrono::milliseconds(step_values::Whole(
-                    object["timeout_ms"], 0, kLongestWaitMs, step, fmt::format("milliseconds up to {}", kLongestWaitMs)));
-            }
+                           WaitLimit(object, step)};
             return wait;
         }
 
@@ -245,12 +246,7 @@ namespace host::sim
             {
                 wait.tolerance = static_cast<std::uint8_t>(step_values::Whole(object["tolerance"], 0, 255, step, "0 to 255"));
             }
-            wait.timeout = std::chrono::milliseconds(kDefaultWaitMs);
-            if (object.contains("timeout_ms"))
-            {
-                wait.timeout = std::chrono::milliseconds(step_values::Whole(
-                    object["timeout_ms"], 0, kLongestWaitMs, step, fmt::format("milliseconds up to {}", kLongestWaitMs)));
-            }
+            wait.timeout = WaitLimit(object, step);
             return wait;
         }
 
