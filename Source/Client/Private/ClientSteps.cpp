@@ -10,6 +10,7 @@
 #include "Client/Private/Hotkeys.h"
 #include "Client/Private/LoadingScreen.h"
 #include "Client/Private/Models/ModelsManager.h"
+#include "Client/Private/Patches/PatchesManager.h"
 #include "Client/Private/Rendering/RenderingManager.h"
 #include "Client/Private/Compat/SAMPFUNCS/SampfuncsCompat.h"
 #include "Client/Private/Game/SAMP/NetClient.h"
@@ -41,6 +42,11 @@ namespace
         Singleton<ChatCommands>::Get().Register("q", [](const String&) { Client::Exit(); });
     }
 
+    void ApplyPatches(Client&)
+    {
+        Singleton<PatchesManager>::Get().ApplyPatches();
+    }
+
     void LoadModelDefinitions(Client&)
     {
         Singleton<ModelsManager>::Get().LoadDefinitions(Paths::GetModelDefinitionsDirectory());
@@ -66,11 +72,13 @@ const std::vector<Client::InitializeStep>& Client::InitializeSteps()
         {"AppDataFolder", &CreateAppDataFolder, false},
         {"EventsManager", &InitializeSingleton<EventsManager>, true},
         {"Settings", &InitializeSingleton<Settings>, true},
+        {"PatchesManager", &InitializeSingleton<PatchesManager>, true},
         {"SAMPManager", &InitializeSingleton<SAMPManager>, true},
         {"NetClient", &InitializeSingleton<NetClient>, true},
         {"ModelsManager", &InitializeSingleton<ModelsManager>, true},
         {"RenderingManager", &InitializeSingleton<RenderingManager>, true},
         {"SampfuncsCompat", &InitializeSingleton<SampfuncsCompat>, true},
+        {"ApplyPatches", &ApplyPatches, false},
         {"ModelDefinitions", &LoadModelDefinitions, false},
         {"ChatCommands", &InitializeSingleton<ChatCommands>, true},
         {"Hotkeys", &InitializeSingleton<Hotkeys>, true},
@@ -101,6 +109,7 @@ const std::vector<Client::TerminateStep>& Client::TerminateSteps()
         {"ModelsManager", &TerminateSingleton<ModelsManager>},
         {"NetClient", &TerminateSingleton<NetClient>},
         {"SAMPManager", &TerminateSingleton<SAMPManager>},
+        {"PatchesManager", &TerminateSingleton<PatchesManager>},
         {"GameWindow", &TerminateSingleton<GameWindow>},
         {"Settings", &TerminateSingleton<Settings>},
         {"EventsManager", &TerminateSingleton<EventsManager>},

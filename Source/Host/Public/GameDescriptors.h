@@ -10,6 +10,7 @@
 #include "Host/Public/SystemFunction.h"
 
 #include <cstdint>
+#include <span>
 
 // What the client uses of the game executable (image at 0x400000), each named
 // once: functions with their signatures, call sites with the signature of
@@ -76,6 +77,26 @@ namespace game
         inline constexpr host::GameFunction<Cdecl<std::int32_t(GameAddress)>> kGetPedStatType{0x6088D0};
         // The race of a model name.
         inline constexpr host::GameFunction<Cdecl<std::int32_t(GameAddress)>> kGetRaceType{0x5B6D40};
+
+        // Model stores
+        // Each adds the model info of a model id to its kind's store, enters
+        // it in the model table and returns it (kAddPedModel is the ped one).
+        using AddModelSig = Cdecl<GameAddress(std::int32_t)>;
+        inline constexpr host::GameFunction<AddModelSig> kAddAtomicModel{0x4C6620};
+        inline constexpr host::GameFunction<AddModelSig> kAddDamageAtomicModel{0x4C6650};
+        inline constexpr host::GameFunction<AddModelSig> kAddTimeModel{0x4C66B0};
+        inline constexpr host::GameFunction<AddModelSig> kAddWeaponModel{0x4C6710};
+        inline constexpr host::GameFunction<AddModelSig> kAddClumpModel{0x4C6740};
+        inline constexpr host::GameFunction<AddModelSig> kAddVehicleModel{0x4C6770};
+        // The model info constructors: on zeroed memory, each returns the object.
+        using ModelInfoConstructorSig = Thiscall<GameAddress(GameAddress)>;
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kAtomicModelInfoConstructor{0x4C5540};
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kDamageAtomicModelInfoConstructor{0x4C55A0};
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kTimeModelInfoConstructor{0x4C5640};
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kClumpModelInfoConstructor{0x4C56F0};
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kWeaponModelInfoConstructor{0x4C5760};
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kPedModelInfoConstructor{0x4C57A0};
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kVehicleModelInfoConstructor{0x4C75E0};
 
         // Handling, vehicles and sound
         // On the handling manager: converts one handling record to game units.
@@ -183,6 +204,9 @@ namespace game
     {
         // On a model info: its animation file, by name.
         inline constexpr host::MethodSlot<host::Thiscall<void(GameAddress, GameAddress)>> kModelInfoSetAnimFile{12};
+        // On a model info: its destructor (the flags argument 0: the memory is
+        // not freed).
+        inline constexpr host::MethodSlot<host::Thiscall<GameAddress(GameAddress, std::uint32_t)>> kModelInfoDestructor{0};
     }
 
     namespace members
@@ -257,5 +281,93 @@ namespace game
     {
         // The user-files folder: 32-bit operand.
         constexpr GameAddress kUserFilesFolder = 0x74503A;
+        // The model table's first entry and the address past its last, as
+        // the game's code holds them.
+        constexpr GameAddress kModelInfoPointersBegin = 0x5B929A;
+        constexpr GameAddress kModelInfoPointersEnd = 0x5B92B0;
+    }
+
+    // The game's model stores, one per kind of model info: a 32-bit count,
+    // then `capacity` objects of `objectSize` bytes, at a fixed address. The
+    // game adds a model info to a store through a 5-byte call of the kind's
+    // add function (the hooked calls); its code holds the store's address at
+    // the sites, each plus the site's offset (0 is the count, 4 the first
+    // object).
+    namespace stores
+    {
+        struct Site
+        {
+            // Where the 32-bit operand lies.
+            GameAddress address = 0;
+            std::uint32_t offset = 0;
+        };
+
+        struct ModelStore
+        {
+            const char* name = nullptr;
+            std::uint32_t capacity = 0;
+            GameAddress array = 0;
+            std::uint32_t objectSize = 0;
+            host::GameFunction<functions::ModelInfoConstructorSig> constructor;
+            std::span<const host::CallSite<functions::AddModelSig>> hookedCalls;
+            std::span<const Site> sites;
+        };
+
+        inline constexpr host::CallSite<functions::AddModelSig> kAtomicCalls[] = {{0x5B3D9A}};
+        inline constexpr Site kAtomicSites[] = {
+            {0x4C63E1, 0},  {0x4C63FE, 0},  {0x4C65DA, 0},  {0x4C6621, 0},  {0x4C6633, 0},  {0x4C6865, 0},
+            {0x4C689A, 0},  {0x4C68B5, 0},  {0x4C68E8, 0},  {0x4C68F9, 0},  {0x4C6927, 0},  {0x4C6938, 0},
+            {0x4C6966, 0},  {0x4C6977, 0},  {0x4C69A5, 0},  {0x4C69B6, 0},  {0x4C69E4, 0},  {0x4C69F5, 0},
+            {0x4C6A23, 0},  {0x4C6A34, 0},  {0x4C63F2, 4},  {0x4C662D, 4},  {0x4C6822, 4},  {0x4C6829, 4},
+            {0x4C6877, 4},  {0x4C6881, 4},  {0x4C6890, 4},  {0x4C68A5, 4},  {0x4C68F3, 4},  {0x4C6932, 4},
+            {0x4C6971, 4},  {0x4C69B0, 4},  {0x4C69EF, 4},  {0x4C6A2E, 4},  {0x4C68AC, 28},
+        };
+        inline constexpr host::CallSite<functions::AddModelSig> kClumpCalls[] = {{0x5B407E}, {0x5B413B}};
+        inline constexpr Site kClumpSites[] = {
+            {0x4C64C9, 0}, {0x4C64E0, 0}, {0x4C65FE, 0}, {0x4C6741, 0},
+            {0x4C6752, 0}, {0x4C684D, 0}, {0x4C64D4, 4}, {0x4C674D, 4},
+        };
+        inline constexpr host::CallSite<functions::AddModelSig> kDamageAtomicCalls[] = {{0x5B3D8E}};
+        inline constexpr Site kDamageAtomicSites[] = {
+            {0x4C640B, 0}, {0x4C6428, 0}, {0x4C65E0, 0}, {0x4C6651, 0},
+            {0x4C6662, 0}, {0x4C682F, 0}, {0x4C6416, 4}, {0x4C665D, 4},
+        };
+        inline constexpr host::CallSite<functions::AddModelSig> kPedCalls[] = {{0x5B74A7}};
+        inline constexpr Site kPedSites[] = {
+            {0x4C6518, 0}, {0x4C652F, 0}, {0x4C660A, 0}, {0x4C67A1, 0},
+            {0x4C67B3, 0}, {0x4C6859, 0}, {0x4C6523, 4}, {0x4C67AD, 4},
+        };
+        inline constexpr host::CallSite<functions::AddModelSig> kTimeCalls[] = {{0x5B3F32}};
+        inline constexpr Site kTimeSites[] = {
+            {0x4C6459, 0}, {0x4C6470, 0}, {0x4C65EC, 0}, {0x4C66B1, 0},
+            {0x4C66C2, 0}, {0x4C683B, 0}, {0x4C6464, 4}, {0x4C66BD, 4},
+        };
+        inline constexpr host::CallSite<functions::AddModelSig> kVehicleCalls[] = {{0x5B6FD1}};
+        inline constexpr Site kVehicleSites[] = {
+            {0x4C64ED, 0}, {0x4C6508, 0}, {0x4C6604, 0}, {0x4C6771, 0},
+            {0x4C6786, 0}, {0x4C6853, 0}, {0x4C64F8, 4}, {0x4C6780, 4},
+        };
+        inline constexpr host::CallSite<functions::AddModelSig> kWeaponCalls[] = {{0x5B3FE6}};
+        inline constexpr Site kWeaponSites[] = {
+            {0x4C64A5, 0}, {0x4C64BC, 0}, {0x4C65F8, 0}, {0x4C6711, 0},
+            {0x4C6722, 0}, {0x4C6847, 0}, {0x4C64B0, 4}, {0x4C671D, 4},
+        };
+
+        // In the order the client takes them over.
+        inline constexpr ModelStore kModelStores[] = {
+            {"AtomicModelsStore", 14000, 0xAAE950, 32, functions::kAtomicModelInfoConstructor, kAtomicCalls,
+             kAtomicSites},
+            {"ClumpModelsStore", 92, 0xB1E958, 36, functions::kClumpModelInfoConstructor, kClumpCalls, kClumpSites},
+            {"DamageAtomicModelsStore", 70, 0xB1BF58, 36, functions::kDamageAtomicModelInfoConstructor,
+             kDamageAtomicCalls, kDamageAtomicSites},
+            {"PedModelsStore", 278, 0xB478F8, 68, functions::kPedModelInfoConstructor, kPedCalls, kPedSites},
+            {"TimeModelsStore", 169, 0xB1C960, 36, functions::kTimeModelInfoConstructor, kTimeCalls, kTimeSites},
+            {"VehicleModelsStore", 212, 0xB1F650, 776, functions::kVehicleModelInfoConstructor, kVehicleCalls,
+             kVehicleSites},
+            {"WeaponModelsStore", 51, 0xB1E158, 40, functions::kWeaponModelInfoConstructor, kWeaponCalls,
+             kWeaponSites},
+        };
+        // The store custom peds are added to.
+        inline constexpr const char* kPedStoreName = "PedModelsStore";
     }
 }

@@ -1,3 +1,4 @@
+#include "Host/Public/CodePlacement.h"
 #include "Host/Public/Memory.h"
 #include "Host/Sim/World/AddressSpace.h"
 
@@ -74,5 +75,29 @@ namespace
         EXPECT_EQ(host::sim::InspectBytes(third + 5, across.data(), 1), third + 5);
         EXPECT_EQ(host::sim::InspectBytes(0xFFFFFFFE, across.data(), 4), 0xFFFFFFFEu);
         memory::Free(block);
+    }
+
+    TEST(SimMemory, PlacedCodeIsExecuteReadAndHoldsItsBytes)
+    {
+        host::sim::MapGameMemory();
+        const std::vector<std::uint8_t> ret = {0x33, 0xC0, 0xC3};
+        const GameAddress placed = memory::PlaceCode(ret);
+        ASSERT_NE(placed, 0u);
+        ASSERT_TRUE(memory::Query(placed).has_value());
+        EXPECT_EQ(memory::Query(placed)->protection, memory::kExecuteRead);
+        std::vector<std::uint8_t> held(ret.size());
+        memory::ReadBytes(placed, held.data(), held.size());
+        EXPECT_EQ(held, ret);
+
+        // Code built for where it lies is given that address; bytes of
+        // another size than reserved are not placed.
+        GameAddress builtFor = 0;
+        const GameAddress built = memory::PlaceCode(4, [&](GameAddress at) {
+            builtFor = at;
+            return std::vector<std::uint8_t>{0xC2, 0x04, 0x00, 0x90};
+        });
+        EXPECT_EQ(built, builtFor);
+        EXPECT_EQ(memory::Read<std::uint8_t>(built + 1), 0x04);
+        EXPECT_EQ(memory::PlaceCode(4, [](GameAddress) { return std::vector<std::uint8_t>{0xC3}; }), 0u);
     }
 }

@@ -1,6 +1,7 @@
 #include "Client/Private/Models/PedModelsManager.h"
 
 #include "Client/Private/Models/DefinitionFolder.h"
+#include "Client/Private/Patches/StoresPatcher.h"
 #include "Shared/Public/ModelKey.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/Memory.h"
@@ -8,6 +9,7 @@
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Support/LogCapture.h"
 #include "Support/TempDir.h"
+#include "SimulatedModelsGame.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +82,21 @@ namespace
         EXPECT_EQ(log_.Messages().back(), "Loaded 1 custom ped models");
     }
 
-    TEST_F(PedModelsManagerTest, RegistrationFillsThePedModelInfo)
+    TEST_F(PedModelsManagerTest, RegistrationMakesRoomAndFillsThePedModelInfo)
     {
         Write("a.json", kRosenberg);
         PedModelsManager& manager = Singleton<PedModelsManager>::Get();
         manager.LoadDirectory(dir_.Path());
+
+        // The game's ped store, full, under the client's stores.
+        SimulatedModelsGame::Get();
+        if (!Singleton<StoresPatcher>::IsInitialized())
+        {
+            Singleton<StoresPatcher>::Initialize();
+        }
+        const DynamicStore& peds = Singleton<StoresPatcher>::Get().Store("PedModelsStore");
+        const std::uint32_t capacity = peds.Capacity();
+        host::memory::Write<std::uint32_t>(peds.Buffer(), capacity);
 
         // The game's side: a ped model info with a method table, and the calls made on it.
         const GameAddress info = host::memory::Allocate(0x44, host::memory::kReadWrite);
@@ -93,8 +105,10 @@ namespace
         host::memory::Write<GameAddress>(info, table);
         host::memory::Write<GameAddress>(table + 12 * 4, setAnimFile);
         std::vector<std::string> calls;
+        std::vector<std::uint32_t> capacityAtAdd;
         host::sim::DefineFunction(functions::kAddPedModel, [&](std::int32_t id) {
             calls.push_back("add " + std::to_string(id));
+            capacityAtAdd.push_back(peds.Capacity());
             return info;
         });
         host::sim::DefineFunction(functions::kSetTexDictionary, [&](GameAddress self, GameAddress name) {
@@ -119,6 +133,8 @@ namespace
         manager.RegisterModels();
         EXPECT_EQ(calls, (std::vector<std::string>{"add 290", "tex rosetx", "anim ped", "col",
                                                    "stat STAT_COWARD_MALE", "race Rose"}));
+        // The game's add function is called directly: the store made room first.
+        EXPECT_EQ(capacityAtAdd, std::vector<std::uint32_t>{2 * capacity});
         EXPECT_EQ(members::kModelInfoKey.Read(info), ModelKey("ROSE"));
         EXPECT_EQ(members::kPedModelType.Read(info), 4);
         EXPECT_EQ(members::kPedModelStatType.Read(info), 17);
@@ -132,6 +148,11 @@ namespace
         EXPECT_EQ(members::kPedModelVoiceMin.Read(info), 13);
         EXPECT_EQ(members::kPedModelVoiceMax.Read(info), 16);
         EXPECT_EQ(members::kPedModelVoiceCurrent.Read(info), 13);
-        EXPECT_EQ(log_.Messages().back(), "Registering ped models");
+        const std::vector<std::string> messages = log_.Messages();
+        ASSERT_GE(messages.size(), 3u);
+        EXPECT_EQ(messages[messages.size() - 3], "Registering ped models");
+        EXPECT_EQ(messages[messages.size() - 2],
+                  "Resizing PedModelsStore to " + std::to_string(2 * capacity) + " elements (was " +
+                      std::to_string(capacity) + ")");
     }
 }

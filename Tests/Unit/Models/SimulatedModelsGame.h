@@ -4,6 +4,7 @@
 #include "Host/Public/Memory.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeModelStores.h"
 #include "Host/Sim/World/FakeModels.h"
 #include "Support/LogCapture.h"
 
@@ -34,6 +35,7 @@ struct SimulatedModelsGame
         static SimulatedModelsGame* game = [] {
             auto* placed = new SimulatedModelsGame;
             host::sim::MapGameMemory();
+            host::sim::FakeModelStores::Instance().Install();
             host::sim::FakeModels::Instance().Install();
             host::sim::DefineFunction(game::functions::kAddImageToList, [placed](GameAddress path, bool notPlayer) {
                 placed->images.push_back({host::memory::ReadText(path), notPlayer});

@@ -2,6 +2,7 @@
 
 #include "Client/Private/Models/DefinitionFile.h"
 #include "Client/Private/Models/DefinitionFolder.h"
+#include "Client/Private/Patches/StoresPatcher.h"
 #include "Shared/Public/ModelKey.h"
 #include "Host/Public/GameDescriptors.h"
 #include "Shared/Public/GameText.h"
@@ -25,6 +26,9 @@ void PedModelsManager::RegisterModels()
     LOG_INFO("Registering ped models");
     for (const std::unique_ptr<PedModelDefinition>& ped : definitions_)
     {
+        // The game's add function is called directly, past the hooked call
+        // that would make room first.
+        Singleton<StoresPatcher>::Get().Store(stores::kPedStoreName).MakeRoomForOne();
         const GameAddress info = functions::kAddPedModel.Call(ped->id);
         members::kModelInfoKey.Write(info, ModelKey(ped->model));
         functions::kSetTexDictionary.Call(info, GameText(ped->textures).Address());

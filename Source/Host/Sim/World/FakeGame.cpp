@@ -13,6 +13,7 @@
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakePlayerPed.h"
 #include "Host/Sim/World/FakeCamera.h"
+#include "Host/Sim/World/FakeModelStores.h"
 #include "Host/Sim/World/FakeModels.h"
 #include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeRakClient.h"
@@ -57,6 +58,7 @@ namespace host::sim
         InstallWorldQueries();
         FakeRadar::Instance().Install();
         FakeCamera::Instance().Install();
+        FakeModelStores::Instance().Install();
         FakeModels::Instance().Install();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {

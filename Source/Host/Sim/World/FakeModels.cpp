@@ -7,6 +7,7 @@
 #include "Host/Public/CallSite.h"
 #include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeModelStores.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Shared/Public/GameText.h"
 #include "Shared/Public/ModelKey.h"
@@ -24,24 +25,31 @@ namespace host::sim
         namespace functions = game::functions;
         namespace members = game::members;
 
-        // The game's model infos, large enough for every field read.
-        constexpr std::size_t kAtomicInfoSize = 0x20;
-        constexpr std::size_t kVehicleInfoSize = 0x308;
-        constexpr std::size_t kPedInfoSize = 0x44;
-        constexpr std::uint32_t kPedMethodCount = 16;
+        constexpr const char* kAtomicStore = "AtomicModelsStore";
+        constexpr const char* kVehicleStore = "VehicleModelsStore";
+        constexpr const char* kPedStore = "PedModelsStore";
+
+        std::size_t StoreIndex(std::string_view name)
+        {
+            const std::optional<std::size_t> store = FakeModelStores::Find(name);
+            if (!store)
+            {
+                throw std::logic_error("the simulated game has no store named " + std::string(name));
+            }
+            return *store;
+        }
 
         // The models of the game that custom vehicles and peds refer to by
         // name: two vehicles, and tuning components.
         struct GameModel
         {
-            FakeModels::Kind kind;
+            const char* store;
             std::int32_t id;
             const char* name;
         };
         constexpr GameModel kGameModels[] = {
-            {FakeModels::Kind::Vehicle, 411, "infernus"}, {FakeModels::Kind::Vehicle, 596, "copcarla"},
-            {FakeModels::Kind::Atomic, 1010, "nto_b_tw"},  {FakeModels::Kind::Atomic, 1025, "wheel_or1"},
-            {FakeModels::Kind::Atomic, 1086, "stereo"},    {FakeModels::Kind::Atomic, 1087, "hydralics"},
+            {kVehicleStore, 411, "infernus"}, {kVehicleStore, 596, "copcarla"}, {kAtomicStore, 1010, "nto_b_tw"},
+            {kAtomicStore, 1025, "wheel_or1"}, {kAtomicStore, 1086, "stereo"},   {kAtomicStore, 1087, "hydralics"},
         };
 
         // The game's vehicles with a siren.
@@ -59,19 +67,6 @@ namespace host::sim
             "STAT_SPORTSFAN", "STAT_SHOPPER", "STAT_OLDSHOPPER", "STAT_BEACH_GUY", "STAT_BEACH_GIRL",
             "STAT_SKATER", "STAT_STD_MISSION", "STAT_COWARD_MALE",
         };
-
-        const char* KindName(FakeModels::Kind kind)
-        {
-            switch (kind)
-            {
-            case FakeModels::Kind::Vehicle:
-                return "vehicle";
-            case FakeModels::Kind::Ped:
-                return "ped";
-            default:
-                return "atomic";
-            }
-        }
 
         bool SameName(std::string_view a, std::string_view b)
         {
@@ -125,10 +120,10 @@ namespace host::sim
                        [](GameAddress path) { trace::Record({{"type", "level_file"}, {"path", memory::ReadText(path)}}); });
         DefineFunction(functions::kLoadObjectLine, [this](GameAddress line) { return ReadObjectLine(line); });
         DefineFunction(functions::kLoadVehicleLine, [this](GameAddress line) { ReadVehicleLine(line); });
-        DefineFunction(functions::kAddPedModel, [this](std::int32_t id) {
-            trace::Record({{"type", "model_added"}, {"kind", "ped"}, {"id", id}});
-            return CreateModelInfo(Kind::Ped, id, {});
-        });
+        // The stores' add functions (the ped one is 0x4C67A0) tell of each
+        // model info they make.
+        FakeModelStores::Instance().SetAddedListener(
+            [this](std::size_t store, std::int32_t id, GameAddress) { Added(store, id); });
         DefineFunction(functions::kGetModelInfoByName,
                        [this](GameAddress name, GameAddress indexOut) { return FindByName(name, indexOut); });
         DefineFunction(functions::kSetTexDictionary, [this](GameAddress info, GameAddress name) {
@@ -180,10 +175,10 @@ namespace host::sim
         });
 
         // Ped model infos answer the animation file through their method
-        // table; the other methods are not reached.
-        pedMethods_ = AllocateObject(kPedMethodCount * sizeof(GameAddress));
+        // table, next to the destructor every kind has.
+        const GameAddress pedMethods = FakeModelStores::Instance().MethodTable(StoreIndex(kPedStore));
         using SetAnimFile = decltype(game::slots::kModelInfoSetAnimFile)::Sig;
-        memory::Write(pedMethods_ + game::slots::kModelInfoSetAnimFile.index * sizeof(GameAddress),
+        memory::Write(pedMethods + game::slots::kModelInfoSetAnimFile.index * sizeof(GameAddress),
                       code::detail::Register(SignatureId<SetAnimFile>(),
                                              std::function<SetAnimFile::Function>([this](GameAddress info, GameAddress name) {
                                                  Find(info)->animFile = memory::ReadText(name);
@@ -191,7 +186,8 @@ namespace host::sim
 
         for (const GameModel& model : kGameModels)
         {
-            CreateModelInfo(model.kind, model.id, model.name);
+            const GameAddress info = FakeModelStores::Instance().Add(StoreIndex(model.store), model.id);
+            Name(model.id, info, model.name);
         }
     }
 
@@ -211,25 +207,19 @@ namespace host::sim
         functions::kLoadCarUpgrades.Call();
     }
 
-    GameAddress FakeModels::CreateModelInfo(Kind kind, std::int32_t id, std::string name)
+    void FakeModels::Added(std::size_t store, std::int32_t id)
     {
-        if (id < 0 || static_cast<std::uint32_t>(id) >= game::data::kModelInfoPointers.count)
+        models_[id] = Model{store, {}, {}, {}, 0};
+        if (store == StoreIndex(kPedStore))
         {
-            throw std::runtime_error("the game was asked for model id " + std::to_string(id) +
-                                     ", past its model table");
+            trace::Record({{"type", "model_added"}, {"kind", "ped"}, {"id", id}});
         }
-        const std::size_t size = kind == Kind::Vehicle ? kVehicleInfoSize
-                                 : kind == Kind::Ped   ? kPedInfoSize
-                                                       : kAtomicInfoSize;
-        const GameAddress info = AllocateObject(size);
-        if (kind == Kind::Ped)
-        {
-            memory::Write(info, pedMethods_);
-        }
+    }
+
+    void FakeModels::Name(std::int32_t id, GameAddress info, const std::string& name)
+    {
+        models_.at(id).name = name;
         members::kModelInfoKey.Write(info, ModelKey(name));
-        models_[info] = Model{kind, id, std::move(name), {}, {}, 0};
-        game::data::kModelInfoPointers.Write(static_cast<std::uint32_t>(id), info);
-        return info;
     }
 
     std::int32_t FakeModels::ReadObjectLine(GameAddress line)
@@ -238,8 +228,11 @@ namespace host::sim
         trace::Record({{"type", "model_line"}, {"kind", "object"}, {"line", text}});
         const std::vector<std::string> fields = Fields(text);
         const std::int32_t id = Whole(fields, 0);
-        const GameAddress info = CreateModelInfo(Kind::Atomic, id, fields.size() > 1 ? fields[1] : std::string());
-        Find(info)->textures = fields.size() > 2 ? fields[2] : std::string();
+        // The line's model info is made through the game's call of the
+        // atomic store's add function.
+        const GameAddress info = FakeModelStores::Instance().AddThroughCall(StoreIndex(kAtomicStore), id);
+        Name(id, info, fields.size() > 1 ? fields[1] : std::string());
+        models_.at(id).textures = fields.size() > 2 ? fields[2] : std::string();
         return id;
     }
 
@@ -248,9 +241,10 @@ namespace host::sim
         const std::string text = memory::ReadText(line);
         trace::Record({{"type", "model_line"}, {"kind", "vehicle"}, {"line", text}});
         const std::vector<std::string> fields = Fields(text);
-        const GameAddress info =
-            CreateModelInfo(Kind::Vehicle, Whole(fields, 0), fields.size() > 1 ? fields[1] : std::string());
-        Find(info)->textures = fields.size() > 2 ? fields[2] : std::string();
+        const std::int32_t id = Whole(fields, 0);
+        const GameAddress info = FakeModelStores::Instance().AddThroughCall(StoreIndex(kVehicleStore), id);
+        Name(id, info, fields.size() > 1 ? fields[1] : std::string());
+        models_.at(id).textures = fields.size() > 2 ? fields[2] : std::string();
         // No colour set until the colour file is read, no upgrade.
         for (std::uint32_t slot = 0; slot < members::kVehicleModelUpgradeSlots; ++slot)
         {
@@ -263,14 +257,14 @@ namespace host::sim
         // As the game does: by the key of the name, so a model whose key was
         // written directly is found too.
         const std::uint32_t key = ModelKey(memory::ReadText(name));
-        for (const auto& [info, model] : models_)
+        for (const auto& [id, model] : models_)
         {
-            if (game::data::kModelInfoPointers.Read(static_cast<std::uint32_t>(model.id)) == info &&
-                members::kModelInfoKey.Read(info) == key)
+            const GameAddress info = game::data::kModelInfoPointers.Read(static_cast<std::uint32_t>(id));
+            if (info != 0 && members::kModelInfoKey.Read(info) == key)
             {
                 if (indexOut != 0)
                 {
-                    memory::Write<std::int32_t>(indexOut, model.id);
+                    memory::Write<std::int32_t>(indexOut, id);
                 }
                 return info;
             }
@@ -280,12 +274,14 @@ namespace host::sim
 
     FakeModels::Model* FakeModels::Find(GameAddress info)
     {
-        const auto found = models_.find(info);
-        if (found == models_.end())
+        for (auto& [id, model] : models_)
         {
-            throw std::runtime_error("the game was handed a model info it never made");
+            if (game::data::kModelInfoPointers.Read(static_cast<std::uint32_t>(id)) == info)
+            {
+                return &model;
+            }
         }
-        return &found->second;
+        throw std::runtime_error("the game was handed a model info it never made");
     }
 
     nlohmann::ordered_json FakeModels::Describe(std::int32_t id) const
@@ -294,7 +290,7 @@ namespace host::sim
         const GameAddress info = id >= 0 && static_cast<std::uint32_t>(id) < game::data::kModelInfoPointers.count
                                      ? game::data::kModelInfoPointers.Read(static_cast<std::uint32_t>(id))
                                      : 0;
-        const auto found = models_.find(info);
+        const auto found = models_.find(id);
         if (info == 0 || found == models_.end())
         {
             record["exists"] = false;
@@ -302,11 +298,15 @@ namespace host::sim
         }
         const Model& model = found->second;
         record["exists"] = true;
-        record["kind"] = KindName(model.kind);
+        record["kind"] = FakeModelStores::KindName(model.store);
+        // Where the entry leads: one of the counted objects of a store as the
+        // game's code finds the store now, or nowhere the game knows.
+        const std::optional<std::size_t> holder = FakeModelStores::Instance().Holding(info);
+        record["store"] = holder ? nlohmann::ordered_json(game::stores::kModelStores[*holder].name) : nullptr;
         record["key"] = members::kModelInfoKey.Read(info);
         record["name"] = model.name;
         record["textures"] = model.textures;
-        if (model.kind == Kind::Ped)
+        if (model.store == StoreIndex(kPedStore))
         {
             record["anim_file"] = model.animFile;
             record["shared_col_model"] = model.colModel == game::objects::kPedColModel;
@@ -320,7 +320,7 @@ namespace host::sim
             record["voice"] = {members::kPedModelVoiceType.Read(info), members::kPedModelVoiceMin.Read(info),
                                members::kPedModelVoiceMax.Read(info), members::kPedModelVoiceCurrent.Read(info)};
         }
-        if (model.kind == Kind::Vehicle)
+        if (model.store == StoreIndex(kVehicleStore))
         {
             const std::uint8_t sets = members::kVehicleModelColourSetCount.Read(info);
             nlohmann::ordered_json colours = nlohmann::ordered_json::array();

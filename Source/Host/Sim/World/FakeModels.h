@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,22 +14,18 @@
 // archives and level files the game reads while it starts, the readers of
 // object and vehicle definition lines, the ped models made by id, the lookup
 // by name, and the vehicle colour, upgrade and siren data. Model infos are
-// kept where the game keeps them: in the pointer table by model id.
+// made in the game's model stores and found where the game finds them: in the
+// pointer table by model id.
 namespace host::sim
 {
     class FakeModels
     {
     public:
-        enum class Kind
-        {
-            Atomic,
-            Vehicle,
-            Ped,
-        };
-
         static FakeModels& Instance();
 
-        // Places the game's functions; the game's own models are there.
+        // Places the game's functions; the game's own models are there. The
+        // model stores (FakeModelStores) must be in place: every model info
+        // is made in its kind's store.
         void Install();
 
         // What the game does with its data files while it starts: the
@@ -48,22 +45,26 @@ namespace host::sim
     private:
         struct Model
         {
-            Kind kind = Kind::Atomic;
-            std::int32_t id = 0;
+            // The store it was made in.
+            std::size_t store = 0;
             std::string name;
             std::string textures;
             std::string animFile;
             GameAddress colModel = 0;
         };
 
-        GameAddress CreateModelInfo(Kind kind, std::int32_t id, std::string name);
+        void Added(std::size_t store, std::int32_t id);
+        GameAddress CreateGameModel(std::size_t store, std::int32_t id, const std::string& name);
+        void Name(std::int32_t id, GameAddress info, const std::string& name);
         std::int32_t ReadObjectLine(GameAddress line);
         void ReadVehicleLine(GameAddress line);
         GameAddress FindByName(GameAddress name, GameAddress indexOut) const;
+        // The model whose entry in the model table is `info`.
         Model* Find(GameAddress info);
 
-        std::map<GameAddress, Model> models_;
+        // By model id; what a model info is follows from the model table,
+        // since infos move with their stores.
+        std::map<std::int32_t, Model> models_;
         std::vector<std::string> archives_;
-        GameAddress pedMethods_ = 0;
     };
 }
