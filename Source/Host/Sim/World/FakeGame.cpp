@@ -13,6 +13,7 @@
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakePlayerPed.h"
 #include "Host/Sim/World/FakeCamera.h"
+#include "Host/Sim/World/FakeHandling.h"
 #include "Host/Sim/World/FakeModels.h"
 #include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeRakClient.h"
@@ -58,6 +59,7 @@ namespace host::sim
         FakeRadar::Instance().Install();
         FakeCamera::Instance().Install();
         FakeModels::Instance().Install();
+        FakeHandling::Instance().Install();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
                            return WinMain(instance, previous, commandLine, show);

@@ -7,6 +7,7 @@
 #include "Host/Public/CallSite.h"
 #include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
+#include "Host/Sim/World/FakeHandling.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Shared/Public/GameText.h"
 #include "Shared/Public/ModelKey.h"
@@ -251,6 +252,9 @@ namespace host::sim
         const GameAddress info =
             CreateModelInfo(Kind::Vehicle, Whole(fields, 0), fields.size() > 1 ? fields[1] : std::string());
         Find(info)->textures = fields.size() > 2 ? fields[2] : std::string();
+        // The fifth field names the model's handling.
+        members::kVehicleModelHandlingId.Write(info, static_cast<std::uint16_t>(FakeHandling::Instance().VehicleLineHandlingId(
+                                                         fields.size() > 4 ? fields[4] : std::string())));
         // No colour set until the colour file is read, no upgrade.
         for (std::uint32_t slot = 0; slot < members::kVehicleModelUpgradeSlots; ++slot)
         {
