@@ -95,10 +95,9 @@ namespace host::handling_stubs
 
     GameAddress Place(const Stub& stub)
     {
-        return code::detail::Register(SignatureId<StandIn>(),
-                                      std::function<StandIn::Function>([stub](Registers registers) {
-                                          return std::visit([&](const auto& described) { return Run(described, registers); },
-                                                            stub);
-                                      }));
+        const auto standIn = [stub](Registers registers) {
+            return std::visit([&](const auto& described) { return Run(described, registers); }, stub);
+        };
+        return code::detail::Register(SignatureId<StandIn>(), std::function<StandIn::Function>(standIn));
     }
 }

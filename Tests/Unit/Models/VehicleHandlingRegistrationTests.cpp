@@ -145,7 +145,8 @@ namespace
             char driveLetter;
             char engineLetter;
         };
-        const Case cases[] = {{"front", "petrol", 'F', 'P'}, {"rear", "diesel", 'R', 'D'}, {"full", "electric", '4', 'E'}};
+        const Case cases[] = {
+            {"front", "petrol", 'F', 'P'}, {"rear", "diesel", 'R', 'D'}, {"full", "electric", '4', 'E'}};
         for (const Case& c : cases)
         {
             json car = Car(std::string("car_") + c.drive);

@@ -253,8 +253,9 @@ namespace host::sim
             CreateModelInfo(Kind::Vehicle, Whole(fields, 0), fields.size() > 1 ? fields[1] : std::string());
         Find(info)->textures = fields.size() > 2 ? fields[2] : std::string();
         // The fifth field names the model's handling.
-        members::kVehicleModelHandlingId.Write(info, static_cast<std::uint16_t>(FakeHandling::Instance().VehicleLineHandlingId(
-                                                         fields.size() > 4 ? fields[4] : std::string())));
+        const std::int32_t handling =
+            FakeHandling::Instance().VehicleLineHandlingId(fields.size() > 4 ? fields[4] : std::string());
+        members::kVehicleModelHandlingId.Write(info, static_cast<std::uint16_t>(handling));
         // No colour set until the colour file is read, no upgrade.
         for (std::uint32_t slot = 0; slot < members::kVehicleModelUpgradeSlots; ++slot)
         {
