@@ -44,7 +44,7 @@ namespace
                                 {{"read_memory", {{"address", 0x10000000}, {"length", 2}}}},
                                 {{"wait_ms", 1}},
                                 {{"read_memory", {{"address", 0x10}, {"length", 4}}}},
-                                {{"read_memory", {{"address", 0xFFFFFE}, {"length", 4}}}},
+                                {{"read_memory", {{"address", 0x15FFFFE}, {"length", 4}}}},
                                 {{"frames", 1}}}}});
         // Reading what is not there ends nothing: the run goes on.
         EXPECT_EQ(run.ExitCode(), 0);
@@ -53,8 +53,8 @@ namespace
             {{"type", "memory"}, {"address", 0xBA67A4}, {"length", 1}, {"bytes", "01"}},
             {{"type", "memory"}, {"address", 0x10000000}, {"length", 2}, {"bytes", "4d5a"}}, // "MZ"
             {{"type", "memory"}, {"address", 0x10}, {"length", 4}, {"unreadable", 0x10}},
-            // The game image ends at 0x1000000.
-            {{"type", "memory"}, {"address", 0xFFFFFE}, {"length", 4}, {"unreadable", 0x1000000}},
+            // The game image ends at 0x1600000.
+            {{"type", "memory"}, {"address", 0x15FFFFE}, {"length", 4}, {"unreadable", 0x1600000}},
         };
         EXPECT_EQ(run.Records("memory"), expected);
         EXPECT_TRUE(run.Records("unhandled_exception").empty());

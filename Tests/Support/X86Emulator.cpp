@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -173,6 +174,60 @@ X86Emulator::CallResult X86Emulator::Call(std::uint32_t address, std::span<const
         result.calleeSavedKept &= Register(kCalleeSaved[i]) == kCalleeSavedCanary + static_cast<std::uint32_t>(i);
     }
     return result;
+}
+
+void X86Emulator::MapData(std::uint32_t address, std::uint32_t size)
+{
+    const std::uint32_t first = address & ~(kPage - 1);
+    const std::uint32_t end = (address + size + kPage - 1) & ~(kPage - 1);
+    for (std::uint32_t page = first; page < end; page += kPage)
+    {
+        const uc_err error = uc_mem_map(engine_, page, kPage, UC_PROT_ALL);
+        if (error != UC_ERR_OK && error != UC_ERR_MAP)
+        {
+            Check(error, "uc_mem_map");
+        }
+    }
+}
+
+namespace
+{
+    void StopHere(uc_engine* engine, std::uint64_t, std::uint32_t, void*)
+    {
+        uc_emu_stop(engine);
+    }
+}
+
+std::uint32_t X86Emulator::RunUntil(std::uint32_t start, std::span<const std::uint32_t> stops)
+{
+    std::vector<uc_hook> hooks;
+    for (const std::uint32_t stop : stops)
+    {
+        MapData(stop, 1);
+        uc_hook hook;
+        Check(uc_hook_add(engine_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&StopHere), nullptr, stop, stop),
+              "uc_hook_add");
+        hooks.push_back(hook);
+    }
+    const uc_err error = uc_emu_start(engine_, start, kReturnSentinel, 0, kMaxInstructions);
+    for (const uc_hook hook : hooks)
+    {
+        uc_hook_del(engine_, hook);
+    }
+    if (nativeFailure_)
+    {
+        std::rethrow_exception(std::exchange(nativeFailure_, nullptr));
+    }
+    const std::uint32_t eip = Register(UC_X86_REG_EIP);
+    if (error != UC_ERR_OK)
+    {
+        throw std::runtime_error("emulation failed at " + Hex(eip) + ": " + uc_strerror(error));
+    }
+    if (std::find(stops.begin(), stops.end(), eip) == stops.end())
+    {
+        throw std::runtime_error("code stopped at " + Hex(eip) + ", none of the expected places");
+    }
+    return eip;
 }
 
 namespace

@@ -92,6 +92,16 @@ public:
         return Call(address, std::span<const std::uint32_t>(arguments.begin(), arguments.size()), ecx);
     }
 
+    // Maps zeroed memory over [address, address + size) (whole pages) unless
+    // it is mapped already.
+    void MapData(std::uint32_t address, std::uint32_t size);
+
+    // Runs from `start` with the registers as they are until the code is about
+    // to run an instruction at one of `stops` (pages there are mapped as
+    // needed), and returns that address. Throws std::runtime_error when the
+    // code faults or reaches none of them.
+    std::uint32_t RunUntil(std::uint32_t start, std::span<const std::uint32_t> stops);
+
     // The length the emulator's own decoder gives the instruction at the start
     // of `bytes`; 0 when it does not decode it.
     std::uint32_t DecodedLength(std::span<const std::uint8_t> bytes);

@@ -105,6 +105,17 @@ namespace game
         // rear-wheel only, and not front-wheel only.
         inline constexpr host::GameFunction<Thiscall<bool(GameAddress, std::uint32_t)>> kHasFrontWheelDrive{0x6A0480};
         inline constexpr host::GameFunction<Thiscall<bool(GameAddress, std::uint32_t)>> kHasRearWheelDrive{0x6A04B0};
+        // On the handling manager: the handling id of a name, -1 when there
+        // is none.
+        inline constexpr host::GameFunction<Thiscall<std::int32_t(GameAddress, GameAddress)>> kFindHandlingId{0x6F4FD0};
+        // On the handling manager: the flying and the boat record of a
+        // handling id.
+        inline constexpr host::GameFunction<Thiscall<GameAddress(GameAddress, std::uint32_t)>> kFlyingHandlingRecord{
+            0x6F52D0};
+        inline constexpr host::GameFunction<Thiscall<GameAddress(GameAddress, std::uint32_t)>> kBoatHandlingRecord{
+            0x6F5300};
+        // On the handling manager: reads the handling file.
+        inline constexpr host::GameFunction<Thiscall<void(GameAddress)>> kLoadHandlingFile{0x5BD830};
         // On a vehicle: whether it has a siren.
         inline constexpr host::GameFunction<Thiscall<bool(GameAddress)>> kVehicleHasSiren{0x6D8470};
         // Copies the sound settings of a vehicle model id into the destination
@@ -164,6 +175,10 @@ namespace game
             kReadTrackFile{0x6F5616};
         // The creation of RenderWare's camera; returns the camera or 0.
         inline constexpr host::CallSite<Cdecl<GameAddress()>> kCreateCamera{0x5BD626};
+        // The vehicle-line reader's lookup of the line's handling name, on
+        // the handling manager: (manager, name) returns the handling id.
+        inline constexpr host::CallSite<Thiscall<std::int32_t(GameAddress, GameAddress)>> kVehicleLineHandlingId{
+            0x5B7277};
     }
 
     namespace data
@@ -269,6 +284,49 @@ namespace game
         inline constexpr host::Member<float> kVehicleHealth{0x4C0};
         // Entity: its model index.
         inline constexpr host::Member<std::int16_t> kEntityModelIndex{0x22};
+
+        // Handling record (224 bytes, one per handling id).
+        inline constexpr host::Member<std::uint32_t> kHandlingId{0x00};
+        inline constexpr host::Member<float> kHandlingMass{0x04};
+        inline constexpr host::Member<float> kHandlingTurnMass{0x0C};
+        inline constexpr host::Member<float> kHandlingDragMultiplier{0x10};
+        inline constexpr host::Member<Vector3> kHandlingCentreOfMass{0x14};
+        inline constexpr host::Member<std::uint8_t> kHandlingPercentSubmerged{0x20};
+        inline constexpr host::Member<float> kHandlingTractionMultiplier{0x28};
+        // 'F' front, 'R' rear, '4' all wheels.
+        inline constexpr host::Member<char> kHandlingDriveType{0x74};
+        // 'P' petrol, 'D' diesel, 'E' electric.
+        inline constexpr host::Member<char> kHandlingEngineType{0x75};
+        inline constexpr host::Member<std::uint8_t> kHandlingNumberOfGears{0x76};
+        // The handling flags again, where the transmission reads them.
+        inline constexpr host::Member<std::uint32_t> kHandlingTransmissionFlags{0x78};
+        inline constexpr host::Member<float> kHandlingEngineAcceleration{0x7C};
+        inline constexpr host::Member<float> kHandlingEngineInertia{0x80};
+        inline constexpr host::Member<float> kHandlingMaxVelocity{0x84};
+        inline constexpr host::Member<float> kHandlingBrakeDeceleration{0x94};
+        inline constexpr host::Member<float> kHandlingBrakeBias{0x98};
+        inline constexpr host::Member<std::uint8_t> kHandlingAbs{0x9C};
+        inline constexpr host::Member<float> kHandlingSteeringLock{0xA0};
+        inline constexpr host::Member<float> kHandlingTractionLoss{0xA4};
+        inline constexpr host::Member<float> kHandlingTractionBias{0xA8};
+        inline constexpr host::Member<float> kHandlingSuspensionForceLevel{0xAC};
+        inline constexpr host::Member<float> kHandlingSuspensionDampingLevel{0xB0};
+        inline constexpr host::Member<float> kHandlingSuspensionHighSpdComDamp{0xB4};
+        inline constexpr host::Member<float> kHandlingSuspensionUpperLimit{0xB8};
+        inline constexpr host::Member<float> kHandlingSuspensionLowerLimit{0xBC};
+        inline constexpr host::Member<float> kHandlingSuspensionBias{0xC0};
+        inline constexpr host::Member<float> kHandlingSuspensionAntiDive{0xC4};
+        inline constexpr host::Member<float> kHandlingCollisionDamageMultiplier{0xC8};
+        inline constexpr host::Member<std::uint32_t> kHandlingModelFlags{0xCC};
+        inline constexpr host::Member<std::uint32_t> kHandlingFlags{0xD0};
+        inline constexpr host::Member<float> kHandlingSeatOffsetDistance{0xD4};
+        inline constexpr host::Member<std::int32_t> kHandlingCost{0xD8};
+        inline constexpr host::Member<std::uint8_t> kHandlingFrontLights{0xDC};
+        inline constexpr host::Member<std::uint8_t> kHandlingRearLights{0xDD};
+        inline constexpr host::Member<std::uint8_t> kHandlingAnimationsGroup{0xDE};
+        constexpr std::uint32_t kHandlingRecordSize = 224;
+        // Vehicle model info: its 16-bit handling id.
+        inline constexpr host::Member<std::uint16_t> kVehicleModelHandlingId{0x4A};
 
         // Menu manager: non-zero while a front-end menu is active.
         inline constexpr host::Member<std::uint8_t> kMenuManagerMenuActive{0x5C};

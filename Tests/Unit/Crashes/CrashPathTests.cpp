@@ -12,6 +12,7 @@
 #include "Host/Sim/World/Faults.h"
 #include "Host/Sim/World/Process.h"
 #include "Shared/Public/Logger.h"
+#include "Support/ChildProcess.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,110 +39,6 @@ namespace
 
     constexpr const char* kCrashCaption = "Краш! | Velmora";
     constexpr const char* kExceptionCrashText = "Ваша игра крашнулась!\nКраш вызван исключением. Подробности в логе";
-
-    struct ChildResult
-    {
-        std::optional<int> exitCode;
-        std::optional<int> signal;
-        std::vector<json> trace;
-
-        std::vector<json> Records(const std::string& type) const
-        {
-            std::vector<json> records;
-            for (const json& record : trace)
-            {
-                if (record.value("type", "") == type)
-                {
-                    records.push_back(record);
-                }
-            }
-            return records;
-        }
-
-        bool HasLog(const std::string& text) const
-        {
-            for (const json& record : Records("log"))
-            {
-                if (record.value("text", "") == text)
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
-        // Where the log line is among the trace's log records, or -1.
-        int IndexOfLog(const std::string& text) const
-        {
-            const std::vector<json> lines = Records("log");
-            for (std::size_t i = 0; i < lines.size(); ++i)
-            {
-                if (lines[i].value("text", "") == text)
-                {
-                    return static_cast<int>(i);
-                }
-            }
-            return -1;
-        }
-
-        // The Critical line that holds a crash report, or "".
-        std::string Report() const
-        {
-            for (const json& record : Records("log"))
-            {
-                const std::string text = record.value("text", "");
-                if (text.rfind("Exception 0x", 0) == 0)
-                {
-                    return text;
-                }
-            }
-            return "";
-        }
-    };
-
-    // Runs `body`, which is to end the process, in a child process. A child
-    // that hangs (a crash path that deadlocks) is ended by an alarm, and one
-    // whose body returns ends with 99.
-    ChildResult RunInChild(const std::function<void()>& body)
-    {
-        const TempDir dir;
-        const std::filesystem::path traceFile = dir.Path() / "trace.jsonl";
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            alarm(10);
-            try
-            {
-                host::sim::trace::Open(traceFile);
-                host::sim::ProcessConfig quiet;
-                quiet.echoConsole = false;
-                host::sim::Process::Current().Configure(quiet, {});
-                host::sim::MapGameMemory();
-                body();
-            }
-            catch (...)
-            {
-            }
-            _exit(99);
-        }
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0)
-        {
-        }
-        ChildResult result;
-        if (WIFEXITED(status))
-        {
-            result.exitCode = WEXITSTATUS(status);
-        }
-        else if (WIFSIGNALED(status))
-        {
-            result.signal = WTERMSIG(status);
-        }
-        result.trace = host::sim::ReadTrace(traceFile);
-        return result;
-    }
 
     void StartLogger(const std::string& path)
     {

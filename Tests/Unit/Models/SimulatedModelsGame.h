@@ -5,6 +5,7 @@
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakeModelStores.h"
+#include "Host/Sim/World/FakeHandling.h"
 #include "Host/Sim/World/FakeModels.h"
 #include "Support/LogCapture.h"
 
@@ -14,7 +15,7 @@
 // The simulated game under the models managers' unit tests, placed once per
 // test program: a hook keeps the function it was first installed over. The
 // archive registration and the level reader are recorders; the rest is the
-// simulated game's.
+// simulated game's, its handling included.
 struct SimulatedModelsGame
 {
     struct Image
@@ -37,6 +38,7 @@ struct SimulatedModelsGame
             host::sim::MapGameMemory();
             host::sim::FakeModelStores::Instance().Install();
             host::sim::FakeModels::Instance().Install();
+            host::sim::FakeHandling::Instance().Install();
             host::sim::DefineFunction(game::functions::kAddImageToList, [placed](GameAddress path, bool notPlayer) {
                 placed->images.push_back({host::memory::ReadText(path), notPlayer});
                 return static_cast<std::uint32_t>(placed->images.size() + 6);

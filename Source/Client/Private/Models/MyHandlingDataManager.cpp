@@ -20,7 +20,7 @@ namespace
     };
 
     constexpr std::array<RecordArray, 3> kRecordArrays = {{
-        {24, 128036, 64, 244, "bike"},
+        {24, 128036, 64, MyHandlingDataManager::kEntryBikeRecordOffset, "bike"},
         {28, 130084, 88, 248, "flying"},
         {32, 132900, 60, 252, "boat"},
     }};
@@ -51,6 +51,16 @@ std::uint32_t MyHandlingDataManager::EntriesInUse() const
 GameAddress MyHandlingDataManager::Entry(std::uint16_t id) const noexcept
 {
     return block_ + kEntriesOffset + id * kEntrySize;
+}
+
+bool MyHandlingDataManager::IsLoaded(std::uint16_t id) const
+{
+    return host::memory::Read<std::uint8_t>(Entry(id) + kEntryLoadedOffset) != 0;
+}
+
+void MyHandlingDataManager::SetLoaded(std::uint16_t id, bool loaded)
+{
+    host::memory::Write<std::uint8_t>(Entry(id) + kEntryLoadedOffset, loaded ? 1 : 0);
 }
 
 bool MyHandlingDataManager::NameMatches(std::uint16_t id, std::string_view name) const

@@ -36,6 +36,7 @@ public:
     static constexpr std::uint32_t kEntriesOffset = 36;
     static constexpr std::uint32_t kEntryNameOffset = 224;
     static constexpr std::uint32_t kEntryLoadedOffset = 240;
+    static constexpr std::uint32_t kEntryBikeRecordOffset = 244;
 
     enum class RecordKind
     {
@@ -59,6 +60,10 @@ public:
 
     GameAddress Entry(std::uint16_t id) const noexcept;
     std::uint32_t EntriesInUse() const;
+    // Whether the game's handling file filled the entry (the game converts
+    // such entries to its units once it has read the whole file).
+    bool IsLoaded(std::uint16_t id) const;
+    void SetLoaded(std::uint16_t id, bool loaded);
     // The entry's record of that kind, or the first record of that kind when
     // the entry has none.
     GameAddress Record(RecordKind kind, std::uint16_t id) const;

@@ -2,6 +2,8 @@
 
 #include "Client/Private/Models/DefinitionFile.h"
 #include "Client/Private/Models/DefinitionFolder.h"
+#include "Client/Private/Models/MyHandlingDataManager.h"
+#include "Client/Private/Models/VehicleHandlingRegistration.h"
 #include "Host/Public/Boundary.h"
 #include "Host/Public/Memory.h"
 #include "Host/Public/Platform.h"
@@ -136,6 +138,11 @@ void VehicleModelsManager::RegisterModels()
         const GameText line(VehicleModelLine(*definition));
         game::functions::kLoadVehicleLine.Call(line.Address());
     }
+}
+
+void VehicleModelsManager::RegisterHandling()
+{
+    RegisterVehicleHandling(definitions_, Singleton<MyHandlingDataManager>::Get());
 }
 
 const VehicleModelDefinition* VehicleModelsManager::Find(std::int32_t id) const

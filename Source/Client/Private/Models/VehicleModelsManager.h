@@ -26,6 +26,9 @@ public:
     // and adds nothing.
     void LoadFile(const std::filesystem::path& path);
     void RegisterModels();
+    // The handling of every custom vehicle into the handling table, behind
+    // the entries of the game's own file.
+    void RegisterHandling();
 
     const std::vector<std::unique_ptr<VehicleModelDefinition>>& Definitions() const noexcept
     {

@@ -34,7 +34,8 @@ namespace host::sim
     };
 
     constexpr GameAddress kGameImageBase = 0x400000;
-    constexpr std::uint32_t kGameImageSize = 0xC00000;
+    // As far as the game's last section, whose code the client rewrites too.
+    constexpr std::uint32_t kGameImageSize = 0x1200000;
     // The game's code section: executable and readable.
     constexpr GameAddress kGameCodeBegin = 0x401000;
     constexpr GameAddress kGameCodeEnd = 0x857000;

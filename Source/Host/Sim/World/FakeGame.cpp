@@ -14,6 +14,7 @@
 #include "Host/Sim/World/FakePlayerPed.h"
 #include "Host/Sim/World/FakeCamera.h"
 #include "Host/Sim/World/FakeModelStores.h"
+#include "Host/Sim/World/FakeHandling.h"
 #include "Host/Sim/World/FakeModels.h"
 #include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeRakClient.h"
@@ -60,6 +61,7 @@ namespace host::sim
         FakeCamera::Instance().Install();
         FakeModelStores::Instance().Install();
         FakeModels::Instance().Install();
+        FakeHandling::Instance().Install();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
                            return WinMain(instance, previous, commandLine, show);
@@ -96,7 +98,10 @@ namespace host::sim
                 return 0;
             }
         }
-        // The game reads its archives and data files before its first frame.
+        // The game reads its handling file, then its archives and data
+        // files, before its first frame.
+        const std::size_t handlingLines = FakeHandling::Instance().ReadHandlingFile();
+        trace::Record({{"type", "handling_file"}, {"lines", handlingLines}});
         FakeModels::Instance().LoadGameData();
         if (callbacks_.mainLoop)
         {

@@ -8,6 +8,7 @@
 #include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakeModelStores.h"
+#include "Host/Sim/World/FakeHandling.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Shared/Public/GameText.h"
 #include "Shared/Public/ModelKey.h"
@@ -245,6 +246,10 @@ namespace host::sim
         const GameAddress info = FakeModelStores::Instance().AddThroughCall(StoreIndex(kVehicleStore), id);
         Name(id, info, fields.size() > 1 ? fields[1] : std::string());
         models_.at(id).textures = fields.size() > 2 ? fields[2] : std::string();
+        // The fifth field names the model's handling.
+        const std::int32_t handling =
+            FakeHandling::Instance().VehicleLineHandlingId(fields.size() > 4 ? fields[4] : std::string());
+        members::kVehicleModelHandlingId.Write(info, static_cast<std::uint16_t>(handling));
         // No colour set until the colour file is read, no upgrade.
         for (std::uint32_t slot = 0; slot < members::kVehicleModelUpgradeSlots; ++slot)
         {

@@ -86,4 +86,5 @@ namespace host::sim
     std::vector<StepRow> CrashStepRows();
     std::vector<StepRow> VoiceStepRows();
     std::vector<StepRow> ModelStepRows();
+    std::vector<StepRow> HandlingStepRows();
 }
