@@ -47,6 +47,7 @@ namespace
             "Settings files does not exist",
             "Initializing singleton of type class PatchesManager",
             "Initializing singleton of type class StoresPatcher",
+            "Initializing singleton of type class HandlingPatcher",
             "Initializing singleton of type class SAMPManager",
             "SAMP loaded at 0x10000000",
             "SAMP version is 0.3.7",
@@ -102,7 +103,18 @@ namespace
             Icon("mic_active.png"),
             Icon("mic_muted.png"),
             Icon("speaker.png"),
-            // The game reads its archives and level files.
+            // The game reads its handling file; the custom vehicle goes after
+            // the file's cars.
+            R"(AllocHandlingId("LANDSTAL") -> 0)",
+            R"(AllocHandlingId("INFERNUS") -> 1)",
+            R"(AllocHandlingId("COPCARLA") -> 2)",
+            R"(AllocHandlingId("PCJ600") -> 3)",
+            R"(AllocHandlingId("DODO") -> 4)",
+            R"(AllocHandlingId("SPEEDER") -> 5)",
+            R"(AllocHandlingId("RCBANDIT") -> 6)",
+            "Registering custom vehicles handling",
+            R"(AllocHandlingId("PATROL") -> 7)",
+            // Then its archives and level files.
             R"(CStreaming::AddImageToList("MODELS\\GTA3.IMG", true))",
             R"(CStreaming::AddImageToList("MODELS\\GTA_INT.IMG", true))",
             R"(CStreaming::AddImageToList("MODELS\\PLAYER.IMG", false))",
@@ -134,6 +146,7 @@ namespace
             "Terminating singleton class NetClient",
             "Terminating singleton class SAMPManager",
             "Terminating singleton class PatchesManager",
+            "Terminating singleton class HandlingPatcher",
             "Terminating singleton class StoresPatcher",
             "Terminating singleton class GameWindow",
             "Terminating singleton class Settings",
