@@ -105,6 +105,9 @@ namespace
         // component learns its name from the vehicle.
         EXPECT_EQ(vehicle["upgrades"],
                   json::parse("[1010, 1025, 1087, 1086, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1]"));
+        // Its handling was registered behind the game file's seven cars,
+        // and the vehicle line's handling name found it there.
+        EXPECT_EQ(vehicle["handling"], 7);
 
         EXPECT_EQ(ModelInfo(run, 15001)["kind"], "atomic");
         EXPECT_EQ(ModelInfo(run, 15001)["textures"], "vlm_park");

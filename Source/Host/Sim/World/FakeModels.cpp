@@ -343,6 +343,7 @@ namespace host::sim
                 upgrades.push_back(members::kVehicleModelUpgrades.At(slot).Read(info));
             }
             record["upgrades"] = upgrades;
+            record["handling"] = members::kVehicleModelHandlingId.Read(info);
         }
         return record;
     }

@@ -102,8 +102,8 @@ namespace host::sim
                         {{"ID"},
                          "what the game holds for model ID: whether its model table has an entry, and then its "
                          "kind (the store it was made in), the store that holds it now, name key, name, texture "
-                         "dictionary, for peds every "
-                         "attribute of the ped line, for vehicles the colour sets and the tuning components",
+                         "dictionary, for peds every attribute of the ped line, for vehicles the colour sets, the "
+                         "tuning components and the handling id",
                          {"model_info"}}),
             MakeStepRow("siren", &CheckModelId, &RunSiren,
                         {{"MODEL"},
