@@ -165,11 +165,10 @@ namespace host::sim
         WriteCode(functions::kGetSoundSettings.address,
                   std::array<std::uint8_t, 9>{0x8B, 0x44, 0x24, 0x08, 0x2D, 0x90, 0x01, 0x00, 0x00});
         DefineFunction(functions::kGetSoundSettings, [](GameAddress destination, std::int32_t id) {
-            const GameAddress start = functions::kGetSoundSettings.address;
-            if (memory::Read<std::uint8_t>(start) == opcodes::kJumpRelative)
+            if (const auto redirected =
+                    CallRedirection<SoundSettingsSig>(functions::kGetSoundSettings.address, destination, id))
             {
-                const GameAddress target = start + opcodes::kRelativeLength + memory::Read<std::uint32_t>(start + 1);
-                return code::Call<SoundSettingsSig>(target, destination, id);
+                return *redirected;
             }
             memory::Write(destination, game::data::kVehicleSoundSettings.Read(static_cast<std::uint32_t>(id - 400)));
             return destination;
