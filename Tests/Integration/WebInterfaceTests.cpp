@@ -176,18 +176,53 @@ namespace
         EXPECT_EQ(run.Records("samp_player_input").size(), 1u);
     }
 
+    // The page reports the first "buy" button's box once the shop is in its
+    // document. The interface is opened by a script the client sends, which
+    // the engine runs in its own time: on a busy machine a paint of the page
+    // as it was can come before it, so a click waits for this instead.
+    json ReportFirstBuyButton()
+    {
+        return Step("page_eval",
+                    {{"browser", kMain},
+                     {"code", "(async () => {"
+                              " while (!document.querySelector('.shop-buy')) await new Promise(r => setTimeout(r, 10));"
+                              " const box = document.querySelector('.shop-buy').getBoundingClientRect();"
+                              " cef.emit('shop-button', Math.floor(box.left), Math.floor(box.top),"
+                              " Math.ceil(box.right), Math.ceil(box.bottom));"
+                              "})()"}});
+    }
+
     TEST(WebInterface, AClickOnTheShopSendsItsTypedEventToTheServer)
     {
+        constexpr int kX = 439;
+        constexpr int kY = 189;
         const SimRun run(Connected({
             Step("game_state", 9),
             OpenShop(),
+            ReportFirstBuyButton(),
+            Step("wait_event", {{"browser", kMain}, {"event", "shop-button"}}),
             Step("wait_paint", {{"browser", kMain}}),
-            Step("mouse", {{"button", "left"}, {"x", 439}, {"y", 189}, {"down", true}}),
-            Step("mouse", {{"button", "left"}, {"x", 439}, {"y", 189}, {"down", false}}),
+            Step("mouse", {{"button", "left"}, {"x", kX}, {"y", kY}, {"down", true}}),
+            Step("mouse", {{"button", "left"}, {"x", kX}, {"y", kY}, {"down", false}}),
             Step("wait_event", {{"browser", kMain}, {"event", "srvint:sendEvent"}}),
             Step("frames", 2),
         }));
         ASSERT_EQ(run.ExitCode(), 0);
+        // The click lands on the first item's button.
+        bool reported = false;
+        for (const json& record : run.Records("page_event"))
+        {
+            if (record["args"][0]["string"] == "shop-button")
+            {
+                reported = true;
+                const json& args = record["args"];
+                EXPECT_LE(args[1]["int"].get<int>(), kX);
+                EXPECT_LE(args[2]["int"].get<int>(), kY);
+                EXPECT_GT(args[3]["int"].get<int>(), kX);
+                EXPECT_GT(args[4]["int"].get<int>(), kY);
+            }
+        }
+        EXPECT_TRUE(reported);
         // 223, 12, "buy", then int 1, float 2.5, false and the text "Хлеб" in
         // the ANSI code page.
         const std::string expected = "df0c03627579" "0001000000" "0100002040" "03" "0404000000d5ebe5e1";
