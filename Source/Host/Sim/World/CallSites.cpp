@@ -20,6 +20,11 @@ namespace host::sim
         return *target;
     }
 
+    bool Redirected(GameAddress start)
+    {
+        return memory::Read<std::uint8_t>(start) == opcodes::kJumpRelative;
+    }
+
     void WriteCode(GameAddress address, std::span<const std::uint8_t> bytes)
     {
         const auto previous = memory::Protect(address, bytes.size(), memory::kExecuteReadWrite);

@@ -5,6 +5,7 @@
 #include "Host/Public/GameAddress.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -24,6 +25,21 @@ namespace host::sim
     void WriteCode(GameAddress address, std::span<const std::uint8_t> bytes);
     // An E8 call at `site` to `target`.
     void WriteRelativeCall(GameAddress site, GameAddress target);
+
+    // Whether the client wrote a jump (E9) over the start of a function.
+    bool Redirected(GameAddress start);
+
+    // A function whose start the client may have replaced by a jump to its
+    // own: then the call goes there.
+    template <typename Sig, typename... Args>
+    std::optional<typename Sig::Result> CallRedirection(GameAddress start, Args... args)
+    {
+        if (!Redirected(start))
+        {
+            return std::nullopt;
+        }
+        return code::Call<Sig>(FollowCallSite(start), args...);
+    }
 
     template <typename Sig, typename... Args>
     typename Sig::Result RunCallSite(const CallSite<Sig>& site, Args&&... args)

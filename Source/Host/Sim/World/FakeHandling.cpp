@@ -197,11 +197,6 @@ namespace host::sim
         // The game reads the engine acceleration at 0.4 of what its file says.
         constexpr float kFileAccelerationScale = 0.4f;
 
-        bool Redirected(GameAddress site)
-        {
-            return memory::Read<std::uint8_t>(site) == opcodes::kJumpRelative;
-        }
-
         // Runs the stub the jump at `site` leads to.
         Registers RunStub(GameAddress site, Registers registers)
         {
@@ -217,18 +212,6 @@ namespace host::sim
                                                    after.eip, continuation));
             }
             return after;
-        }
-
-        // A function whose start the client may have replaced by a jump to
-        // its own: then the call goes there.
-        template <typename Sig, typename... Args>
-        std::optional<typename Sig::Result> CallRedirection(GameAddress start, Args... args)
-        {
-            if (!Redirected(start))
-            {
-                return std::nullopt;
-            }
-            return code::Call<Sig>(FollowCallSite(start), args...);
         }
     }
 

@@ -117,8 +117,16 @@ namespace host::sim
                            {"index", index}});
             return index;
         });
-        DefineFunction(functions::kLoadLevelFile,
-                       [](GameAddress path) { trace::Record({{"type", "level_file"}, {"path", memory::ReadText(path)}}); });
+        // The game's own models come with its first level file, as the
+        // definition files it lists are read.
+        DefineFunction(functions::kLoadLevelFile, [this](GameAddress path) {
+            const std::string file = memory::ReadText(path);
+            trace::Record({{"type", "level_file"}, {"path", file}});
+            if (file == kLevelFiles[0])
+            {
+                AddGameModels();
+            }
+        });
         DefineFunction(functions::kLoadObjectLine, [this](GameAddress line) { return ReadObjectLine(line); });
         DefineFunction(functions::kLoadVehicleLine, [this](GameAddress line) { ReadVehicleLine(line); });
         // The stores' add functions (the ped one is 0x4C67A0) tell of each
@@ -165,11 +173,10 @@ namespace host::sim
         WriteCode(functions::kGetSoundSettings.address,
                   std::array<std::uint8_t, 9>{0x8B, 0x44, 0x24, 0x08, 0x2D, 0x90, 0x01, 0x00, 0x00});
         DefineFunction(functions::kGetSoundSettings, [](GameAddress destination, std::int32_t id) {
-            const GameAddress start = functions::kGetSoundSettings.address;
-            if (memory::Read<std::uint8_t>(start) == opcodes::kJumpRelative)
+            if (const auto redirected =
+                    CallRedirection<SoundSettingsSig>(functions::kGetSoundSettings.address, destination, id))
             {
-                const GameAddress target = start + opcodes::kRelativeLength + memory::Read<std::uint32_t>(start + 1);
-                return code::Call<SoundSettingsSig>(target, destination, id);
+                return *redirected;
             }
             memory::Write(destination, game::data::kVehicleSoundSettings.Read(static_cast<std::uint32_t>(id - 400)));
             return destination;
@@ -185,6 +192,10 @@ namespace host::sim
                                                  Find(info)->animFile = memory::ReadText(name);
                                              })));
 
+    }
+
+    void FakeModels::AddGameModels()
+    {
         for (const GameModel& model : kGameModels)
         {
             const GameAddress info = FakeModelStores::Instance().Add(StoreIndex(model.store), model.id);
@@ -344,6 +355,7 @@ namespace host::sim
             }
             record["upgrades"] = upgrades;
             record["handling"] = members::kVehicleModelHandlingId.Read(info);
+            record["unset_bytes"] = FakeModelStores::VehicleBytesLeftUnset(info);
         }
         return record;
     }
