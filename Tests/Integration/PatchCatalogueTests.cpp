@@ -193,10 +193,10 @@ namespace
 
     TEST(PatchedGame, KillsAreCountedForEveryModelAndSummedPerPlayer)
     {
-        // Model 15000 lies far past the game's own 800 rows.
+        // Model 14000 lies far past the game's own 800 rows.
         const SimRun run(json{{"steps",
-                               {{{"register_kill", {{"model", 15000}, {"player", 1}}}},
-                                {{"register_kill", {{"model", 15000}, {"player", 1}}}},
+                               {{{"register_kill", {{"model", 14000}, {"player", 1}}}},
+                                {{"register_kill", {{"model", 14000}, {"player", 1}}}},
                                 {{"register_kill", {{"model", 400}, {"player", 0}}}},
                                 {{"register_kill", {{"model", 14048}, {"player", 1}}}},
                                 {{"kills", {{"player", 0}}}},

@@ -99,6 +99,7 @@ namespace
             "Initializing singleton of type class CEF",
             "Initializing CEF...",
             "CEF initialized",
+            "Creating RW Camera...",
             fmt::format("Game's D3D9 Device: {:#010x}", device),
             fmt::format("Device replaced to proxy: {:#010x}", proxy),
             "ImGui initialized",

@@ -85,7 +85,7 @@ namespace
     TEST(UserFiles, AFailedCopyIsLoggedAndTheGameStillGetsTheFolder)
     {
         // A folder where the settings file should be cannot be copied.
-        const SimRun run(json{{"files", {{{"path", kOrdinarySettings}}}}, {"steps", {{{"frames", 1}}}}});
+        const SimRun run(json{{"files", {{{"path", kOrdinarySettings}, {"dir", true}}}}, {"steps", {{{"frames", 1}}}}});
         ASSERT_EQ(run.ExitCode(), 0);
         bool logged = false;
         for (const std::string& text : run.LogTexts())

@@ -9,7 +9,6 @@
 #include "Shared/Public/Logger.h"
 #include "Shared/Public/MemoryPatch.h"
 
-#include <optional>
 
 namespace
 {
@@ -78,17 +77,11 @@ void ErrorsReporter::Initialize()
 
 void ErrorsReporter::ApplyPatches()
 {
-    if (createCamera == 0)
+    if (!patch::RedirectCall(game::sites::kCreateCamera, &CreateCameraEntry, createCamera))
     {
-        const std::optional<GameAddress> target = patch::ReadCallTarget(game::sites::kCreateCamera.address);
-        if (!target)
-        {
-            LOG_ERROR("The camera's creation at {} is no call, so it is not watched",
-                      AsPointer(game::sites::kCreateCamera.address));
-            return;
-        }
-        createCamera = *target;
+        LOG_ERROR("The camera's creation at {} cannot be redirected, so it is not watched",
+                  AsPointer(game::sites::kCreateCamera.address));
+        return;
     }
-    patch::WriteCall(game::sites::kCreateCamera, &CreateCameraEntry);
     cameraCheck_.Install(kCameraSetUp);
 }

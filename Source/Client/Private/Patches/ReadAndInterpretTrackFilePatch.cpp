@@ -8,7 +8,6 @@
 #include "Shared/Public/Logger.h"
 #include "Shared/Public/MemoryPatch.h"
 
-#include <optional>
 
 namespace
 {
@@ -36,23 +35,11 @@ namespace
     }
 }
 
-GameAddress ReadAndInterpretTrackFilePatch::OriginalRead() noexcept
-{
-    return originalRead;
-}
-
 void ReadAndInterpretTrackFilePatch::ApplyPatches()
 {
-    if (originalRead == 0)
+    if (!patch::RedirectCall(game::sites::kReadTrackFile, &ReadTrackFileEntry, originalRead))
     {
-        const std::optional<GameAddress> target = patch::ReadCallTarget(game::sites::kReadTrackFile.address);
-        if (!target)
-        {
-            LOG_ERROR("The track file read at {} is no call, so it is left as it is",
-                      AsPointer(game::sites::kReadTrackFile.address));
-            return;
-        }
-        originalRead = *target;
+        LOG_ERROR("The track file read at {} cannot be redirected, so it is left as it is",
+                  AsPointer(game::sites::kReadTrackFile.address));
     }
-    patch::WriteCall(game::sites::kReadTrackFile, &ReadTrackFileEntry);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Host/Public/GameAddress.h"
 #include "Shared/Public/Singleton.h"
 
 // The game reads a train track file into a buffer and parses it line by
@@ -12,9 +11,6 @@ class ReadAndInterpretTrackFilePatch
 
 public:
     void ApplyPatches();
-
-    // What the read called before the patch (0 until it is applied).
-    static GameAddress OriginalRead() noexcept;
 
 private:
     ReadAndInterpretTrackFilePatch() = default;
