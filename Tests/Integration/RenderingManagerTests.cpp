@@ -100,19 +100,19 @@ namespace
         return Singleton<RenderingManager>::Get();
     }
 
-    // Glue that adds the early layers when the game creates its window,
-    // before RenderWare is initialised, and runs `tasks` by name on the game
-    // thread.
+    // Glue that adds the early layers as soon as the client has started,
+    // before the game's WinMain initialises RenderWare, and runs `tasks` by
+    // name on the game thread.
     host::sim::ClientGlue LayersGlue()
     {
         host::sim::ClientGlue glue = host::sim::MakeClientGlue();
-        const auto windowCreated = glue.windowCreated;
-        glue.windowCreated = [windowCreated](GameAddress window) {
+        const auto attach = glue.dll.processAttach;
+        glue.dll.processAttach = [attach] {
+            attach();
             Manager().AddLayer(&five, 5);
             Manager().AddLayer(&zeroFirst, 0);
             Manager().AddLayer(&minusOne, -1);
             Manager().AddLayer(&zeroSecond, 0);
-            windowCreated(window);
         };
         glue.postTask = [](const std::string& task, const std::string&) {
             Singleton<Client>::Get().RunInGameThread([task] {

@@ -2,15 +2,31 @@
 
 #include "Host/Public/KnownFolders.h"
 #include "Host/Public/Modules.h"
+#include "Shared/Public/Logger.h"
+
+namespace
+{
+    // A folder the system could not give is logged and stays empty: paths
+    // below it are then relative, to the game's folder (the process's current
+    // folder).
+    std::filesystem::path Found(const host::folders::Folder& folder)
+    {
+        if (!folder.Found())
+        {
+            LOG_ERROR("HRESULT Failed (0x{:08X}): {}", folder.result, folder.message);
+        }
+        return folder.path;
+    }
+}
 
 std::filesystem::path Paths::GetAppDataDirectory()
 {
-    return host::folders::LocalAppData() / "Velmora" / "gtasa";
+    return Found(host::folders::LocalAppData()) / "Velmora" / "gtasa";
 }
 
 std::filesystem::path Paths::GetDocumentsDirectory()
 {
-    return host::folders::Documents();
+    return Found(host::folders::Documents());
 }
 
 std::filesystem::path Paths::GetGameDirectory()

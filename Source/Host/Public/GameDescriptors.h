@@ -97,6 +97,13 @@ namespace game
         inline constexpr host::GameFunction<ModelInfoConstructorSig> kWeaponModelInfoConstructor{0x4C5760};
         inline constexpr host::GameFunction<ModelInfoConstructorSig> kPedModelInfoConstructor{0x4C57A0};
         inline constexpr host::GameFunction<ModelInfoConstructorSig> kVehicleModelInfoConstructor{0x4C75E0};
+        // The part of construction every model info shares, which the
+        // vehicle one calls at 0x4C75E4.
+        inline constexpr host::GameFunction<ModelInfoConstructorSig> kModelInfoBaseConstructor{0x4C4A60};
+
+        // Kills
+        // The kills of one player (0 or 1) over all models.
+        inline constexpr host::GameFunction<Cdecl<std::int32_t(std::int32_t)>> kTotalKillsOfPlayer{0x43D6E0};
 
         // Handling, vehicles and sound
         // On the handling manager: converts one handling record to game units.
@@ -173,6 +180,9 @@ namespace game
         // returns the bytes read.
         inline constexpr host::CallSite<Cdecl<std::int32_t(GameAddress, GameAddress, std::int32_t, GameAddress)>>
             kReadTrackFile{0x6F5616};
+        // The vehicle model info constructor's call of the shared part of
+        // construction (on the object; returns it).
+        inline constexpr host::CallSite<Thiscall<GameAddress(GameAddress)>> kVehicleModelInfoBase{0x4C75E4};
         // The creation of RenderWare's camera; returns the camera or 0.
         inline constexpr host::CallSite<Cdecl<GameAddress()>> kCreateCamera{0x5BD626};
         // The vehicle-line reader's lookup of the line's handling name, on
@@ -337,8 +347,10 @@ namespace game
     // Operands inside the game's code that patches replace.
     namespace operands
     {
-        // The user-files folder: 32-bit operand.
-        constexpr GameAddress kUserFilesFolder = 0x74503A;
+        // The game's copy of its user-files folder's text after the
+        // Documents path: how many 32-bit words, and from where.
+        constexpr GameAddress kUserFilesFolderWords = 0x74503A;
+        constexpr GameAddress kUserFilesFolderText = 0x74503F;
         // The model table's first entry and the address past its last, as
         // the game's code holds them.
         constexpr GameAddress kModelInfoPointersBegin = 0x5B929A;

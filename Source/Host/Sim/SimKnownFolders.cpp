@@ -4,13 +4,28 @@
 
 namespace host::folders
 {
-    std::filesystem::path LocalAppData()
+    namespace
     {
-        return sim::Process::Current().Config().localAppData;
+        // E_ACCESSDENIED, as the system words it.
+        constexpr std::uint32_t kAccessDenied = 0x80070005;
+
+        Folder Answer(const std::filesystem::path& path)
+        {
+            if (sim::Process::Current().Config().knownFoldersFail)
+            {
+                return {{}, kAccessDenied, "Access is denied."};
+            }
+            return {path, 0, {}};
+        }
     }
 
-    std::filesystem::path Documents()
+    Folder LocalAppData()
     {
-        return sim::Process::Current().Config().documents;
+        return Answer(sim::Process::Current().Config().localAppData);
+    }
+
+    Folder Documents()
+    {
+        return Answer(sim::Process::Current().Config().documents);
     }
 }

@@ -48,6 +48,26 @@ namespace patch
     std::optional<GameAddress> ReadCallTarget(GameAddress site);
 
     // Redirects a call site to a function of the client with the signature of
+    // what the site calls. The first time, `original` keeps where the site
+    // called before, so that the replacement can call it; later calls keep
+    // it (the site then calls the replacement already). False when the site
+    // holds no call to remember.
+    template <typename Sig>
+    bool RedirectCall(const host::CallSite<Sig>& site, host::NativePointer<Sig> replacement, GameAddress& original)
+    {
+        if (original == 0)
+        {
+            const std::optional<GameAddress> target = ReadCallTarget(site.address);
+            if (!target)
+            {
+                return false;
+            }
+            original = *target;
+        }
+        return WriteCall(site.address, host::code::AddressOf<Sig>(replacement));
+    }
+
+    // Redirects a call site to a function of the client with the signature of
     // what the site calls.
     template <typename Sig>
     bool WriteCall(const host::CallSite<Sig>& site, host::NativePointer<Sig> replacement)

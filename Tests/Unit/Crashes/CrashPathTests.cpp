@@ -2,6 +2,7 @@
 #include "Client/Private/Crashes/CrashHandler.h"
 #include "Client/Private/FontsManager.h"
 #include "Client/Private/Game/SAMP/SAMP.h"
+#include "Client/Private/Patches/ManagerPatches.h"
 
 #include "Host/Public/ExceptionHandling.h"
 #include "Host/Public/Memory.h"
@@ -203,6 +204,20 @@ namespace
         const ChildResult r1 = RunInChild([&] { resolveOn(0); });
         EXPECT_EQ(r1.exitCode, 99);
         EXPECT_TRUE(r1.HasLog("resolved at 0x1021a0f8"));
+    }
+
+    // So does the place of SA:MP's audio archive, before anything is written.
+    TEST(CrashPaths, AnAudioArchivePlaceTheBuildLacksEndsTheGame)
+    {
+        const TempDir dir;
+        const samp::Global<std::uint8_t> onlyInR3{"samp.saa disabling patch", {0, 0x6240C}};
+        const ChildResult r1 = RunInChild([&] {
+            StartLogger((dir.Path() / "client.log").string());
+            SAMP::SetModule(0x10000000, 0);
+            manager_patches::DisableAudioArchive(onlyInR3);
+        });
+        ExpectEndedWithTheDialog(r1, "Ваша игра крашнулась!\nПричина: SA:MP Global variable offset is missing");
+        EXPECT_TRUE(r1.HasLog("\"samp.saa disabling patch\" offset is missing"));
     }
 
     // Without a default font no overlay can draw: the game ends with the

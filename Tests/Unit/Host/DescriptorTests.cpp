@@ -71,7 +71,8 @@ namespace
             {"sound settings table", data::kVehicleSoundSettings.address, 0x860AF0},
             {"menu manager", objects::kMenuManager, 0xBA6748},
             {"camera", objects::kCamera, 0xB6F028},
-            {"user files operand", operands::kUserFilesFolder, 0x74503A},
+            {"user files words operand", operands::kUserFilesFolderWords, 0x74503A},
+            {"user files text operand", operands::kUserFilesFolderText, 0x74503F},
             {"menu active (offset)", members::kMenuManagerMenuActive.offset, 0x5C},
         });
         EXPECT_EQ(data::kGameStatePlaying, 9u);

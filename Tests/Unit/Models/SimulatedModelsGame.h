@@ -39,6 +39,8 @@ struct SimulatedModelsGame
             host::sim::FakeModelStores::Instance().Install();
             host::sim::FakeModels::Instance().Install();
             host::sim::FakeHandling::Instance().Install();
+            // Where the game's first level file brings them.
+            host::sim::FakeModels::Instance().AddGameModels();
             host::sim::DefineFunction(game::functions::kAddImageToList, [placed](GameAddress path, bool notPlayer) {
                 placed->images.push_back({host::memory::ReadText(path), notPlayer});
                 return static_cast<std::uint32_t>(placed->images.size() + 6);

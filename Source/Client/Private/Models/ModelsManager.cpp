@@ -1,5 +1,6 @@
 #include "Client/Private/Models/ModelsManager.h"
 
+#include "Client/Private/Models/MyCDarkel.h"
 #include "Client/Private/Models/MyHandlingDataManager.h"
 #include "Client/Private/Models/ObjectModelsManager.h"
 #include "Client/Private/Models/PedModelsManager.h"
@@ -28,6 +29,7 @@ namespace
 void ModelsManager::Initialize()
 {
     Singleton<MyHandlingDataManager>::Initialize();
+    Singleton<MyCDarkel>::Initialize();
     Singleton<VehicleModelsManager>::Initialize();
     Singleton<ObjectModelsManager>::Initialize();
     Singleton<PedModelsManager>::Initialize();
@@ -51,6 +53,7 @@ void ModelsManager::Terminate()
     Singleton<VehicleModelsManager>::Terminate();
     Singleton<PedModelsManager>::Terminate();
     Singleton<ObjectModelsManager>::Terminate();
+    Singleton<MyCDarkel>::Terminate();
     Singleton<MyHandlingDataManager>::Terminate();
 }
 

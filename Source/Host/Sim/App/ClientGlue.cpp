@@ -12,7 +12,6 @@
 #include "Host/Sim/App/ExportCalls.h"
 #include "Host/Sim/App/VoiceTracer.h"
 #include "Client/Public/VelmoraExports.h"
-#include "Client/Private/GameWindow.h"
 #include "Client/Private/Startup.h"
 #include "Client/Private/UI/CEFUI.h"
 #include "Client/Private/UI/ChatWindow.h"
@@ -168,9 +167,6 @@ namespace host::sim
             StartVoiceTracer();
         };
         glue.dll.processDetach = [](bool processTerminating) { RunShutdown(processTerminating); };
-        // Goes when the patches manager's window patch (at the game's window
-        // creation call site) calls GameWindow itself.
-        glue.windowCreated = [](GameAddress window) { Singleton<GameWindow>::Initialize(window); };
         // Goes when the server interfaces' bridge posts its work to the game
         // thread from the browser engine's threads.
         glue.postTask = [](const std::string& text, const std::string& then) {

@@ -116,6 +116,7 @@ namespace host::sim
                 config.debuggerAttachesAtMs = scenario.debuggerAttachesAtMs;
                 config.echoConsole = options.echoConsole;
                 config.hasSetThreadDescription = scenario.hasSetThreadDescription;
+                config.knownFoldersFail = scenario.knownFoldersFail;
                 config.localTime = scenario.localTime;
                 config.runDir = fs::absolute(options.runDir);
                 config.screen = scenario.screen;
@@ -141,7 +142,7 @@ namespace host::sim
                 }
 
                 FakeGame& gameImage = FakeGame::Instance();
-                gameImage.Install({scenario.createWindow ? glue.windowCreated : nullptr, scenario.createWindow, [&] {
+                gameImage.Install({scenario.createWindow, [&] {
                                        const StepContext context{glue};
                                        for (const ScenarioStep& step : scenario.steps)
                                        {

@@ -18,8 +18,6 @@ namespace host::sim
     struct ClientGlue
     {
         DllEntry dll;
-        // The game created its main window (the window patch's hand-over).
-        std::function<void(GameAddress window)> windowCreated;
         // Posts, from another thread, a task that logs `text` when it runs and
         // then posts one that logs `then` (when not empty).
         std::function<void(const std::string& text, const std::string& then)> postTask;

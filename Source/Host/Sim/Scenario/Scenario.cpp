@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -99,6 +100,35 @@ namespace host::sim
             return static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
         }
 
+        CameraSetup ParseCamera(const nlohmann::json& value)
+        {
+            CameraSetup camera;
+            const std::pair<const char*, bool CameraSetup::*> parts[] = {
+                {"created", &CameraSetup::created},
+                {"parent", &CameraSetup::parent},
+                {"frame_buffer", &CameraSetup::frameBuffer},
+                {"frame_buffer_parent", &CameraSetup::frameBufferParent},
+                {"z_buffer", &CameraSetup::zBuffer},
+                {"z_buffer_parent", &CameraSetup::zBufferParent},
+            };
+            if (!value.is_object())
+            {
+                Fail("\"camera\" must be an object of parts, each true or false");
+            }
+            for (const auto& [key, part] : value.items())
+            {
+                const auto found = std::find_if(std::begin(parts), std::end(parts),
+                                                [&](const auto& known) { return key == known.first; });
+                if (found == std::end(parts) || !part.is_boolean())
+                {
+                    Fail("\"camera\" takes \"created\", \"parent\", \"frame_buffer\", \"frame_buffer_parent\", "
+                         "\"z_buffer\" and \"z_buffer_parent\", each true or false");
+                }
+                camera.*(found->second) = part.get<bool>();
+            }
+            return camera;
+        }
+
         Screen ParseScreen(const nlohmann::json& document)
         {
             Screen screen;
@@ -121,6 +151,10 @@ namespace host::sim
                 screen.background = ColourValue(document["background"], "background");
             }
             screen.renderWareFails = document.value("renderware_fails", false);
+            if (document.contains("camera"))
+            {
+                screen.camera = ParseCamera(document["camera"]);
+            }
             screen.traceDraw = document.value("trace_draw", false);
             return screen;
         }
@@ -248,6 +282,7 @@ namespace host::sim
         scenario.createWindow = document.value("create_window", true);
         scenario.traceEvents = document.value("trace_events", false);
         scenario.hasSetThreadDescription = document.value("set_thread_description", true);
+        scenario.knownFoldersFail = document.value("known_folders_fail", false);
         scenario.browserEngine = document.value("browser_engine", true);
         if (document.contains("local_time"))
         {

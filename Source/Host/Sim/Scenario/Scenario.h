@@ -47,6 +47,8 @@ namespace host::sim
         // Record every event the client's bus delivers.
         bool traceEvents = false;
         bool hasSetThreadDescription = true;
+        // "known_folders_fail": the user's known folders cannot be queried.
+        bool knownFoldersFail = false;
         // The game folder gets the browser engine's folder with uihost in it.
         bool browserEngine = true;
         // "local_time": the local calendar time the process starts at.

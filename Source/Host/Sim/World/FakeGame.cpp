@@ -15,9 +15,12 @@
 #include "Host/Sim/World/FakeCamera.h"
 #include "Host/Sim/World/FakeModelStores.h"
 #include "Host/Sim/World/FakeHandling.h"
+#include "Host/Sim/World/FakeKills.h"
 #include "Host/Sim/World/FakeModels.h"
+#include "Host/Sim/World/FakePatchSites.h"
 #include "Host/Sim/World/FakeRadar.h"
 #include "Host/Sim/World/FakeRakClient.h"
+#include "Host/Sim/World/FakeTrackFile.h"
 #include "Host/Sim/World/FakeRenderWare.h"
 #include "Host/Sim/World/FakeRenderWareImages.h"
 #include "Host/Sim/World/FakeSampChat.h"
@@ -62,6 +65,9 @@ namespace host::sim
         FakeModelStores::Instance().Install();
         FakeModels::Instance().Install();
         FakeHandling::Instance().Install();
+        FakeKills::Instance().Install();
+        FakeTrackFile::Instance().Install();
+        LayOutGamePatchSites();
         DefineFunction(game::functions::kWinMain,
                        [this](GameAddress instance, GameAddress previous, GameAddress commandLine, int show) {
                            return WinMain(instance, previous, commandLine, show);
@@ -84,6 +90,8 @@ namespace host::sim
     int FakeGame::WinMain(GameAddress, GameAddress, GameAddress, int)
     {
         trace::Record({{"type", "winmain"}});
+        // The game's user-files folder below the Documents folder.
+        trace::Record({{"type", "user_files"}, {"folder", UserFilesFolderText()}});
         if (callbacks_.createWindow)
         {
             if (!CreateMainWindow())
@@ -136,10 +144,6 @@ namespace host::sim
 
         Process::Current().gameWindow = window_;
         trace::Record({{"type", "window_created"}, {"hwnd", window_}});
-        if (callbacks_.windowCreated)
-        {
-            callbacks_.windowCreated(window_);
-        }
         return true;
     }
 

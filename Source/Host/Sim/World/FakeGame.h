@@ -17,8 +17,6 @@ namespace host::sim
     public:
         struct Callbacks
         {
-            // The game has created its main window.
-            std::function<void(GameAddress window)> windowCreated;
             bool createWindow = true;
             // The body of the game's main loop: runs the scenario.
             std::function<void()> mainLoop;

@@ -34,6 +34,11 @@ namespace host::sim
             GameAddress countOperand;
             GameAddress objectsOperand;
         };
+        // What the vehicle model info constructor leaves unset.
+        constexpr std::uint32_t kVehicleUnsetOffset = 0x230;
+        constexpr std::uint32_t kVehicleUnsetLength = 128;
+        constexpr std::uint8_t kUnsetByte = 0xCD;
+
         constexpr Row kRows[] = {
             {"AtomicModelsStore", "atomic", functions::kAddAtomicModel, 0x4C6621, 0x4C662D},
             {"ClumpModelsStore", "clump", functions::kAddClumpModel, 0x4C6741, 0x4C674D},
@@ -103,9 +108,18 @@ namespace host::sim
         return std::size(kModelStores);
     }
 
+    std::uint32_t FakeModelStores::VehicleBytesLeftUnset(GameAddress info)
+    {
+        std::vector<std::uint8_t> bytes(kVehicleUnsetLength);
+        memory::ReadBytes(info + kVehicleUnsetOffset, bytes.data(), bytes.size());
+        return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), kUnsetByte));
+    }
+
     void FakeModelStores::Install()
     {
         states_.assign(std::size(kModelStores), State{});
+        DefineFunction(functions::kModelInfoBaseConstructor, [](GameAddress object) { return object; });
+        WriteRelativeCall(game::sites::kVehicleModelInfoBase.address, functions::kModelInfoBaseConstructor.address);
         for (std::size_t store = 0; store < std::size(kModelStores); ++store)
         {
             const game::stores::ModelStore& layout = kModelStores[store];
@@ -140,9 +154,19 @@ namespace host::sim
                 }));
             memory::Write(state.methods + game::slots::kModelInfoDestructor.index * sizeof(GameAddress), destructor);
 
-            DefineFunction(layout.constructor, [this, store](GameAddress object) {
+            const bool vehicles = layout.constructor.address == functions::kVehicleModelInfoConstructor.address;
+            DefineFunction(layout.constructor, [this, store, vehicles](GameAddress object) {
                 memory::Write(object, states_[store].methods);
                 ++states_[store].constructed;
+                if (vehicles)
+                {
+                    // The vehicle constructor leaves these bytes as the
+                    // memory had them, then runs the shared construction
+                    // through its call.
+                    const std::vector<std::uint8_t> left(kVehicleUnsetLength, kUnsetByte);
+                    memory::WriteBytes(object + kVehicleUnsetOffset, left.data(), left.size());
+                    RunCallSite(game::sites::kVehicleModelInfoBase, object);
+                }
                 return object;
             });
             DefineFunction(row.add, [this, store](std::int32_t id) { return AddModel(store, id); });

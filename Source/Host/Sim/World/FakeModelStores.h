@@ -44,6 +44,11 @@ namespace host::sim
         static std::optional<std::size_t> Find(std::string_view name);
         static const char* KindName(std::size_t store);
         static std::size_t StoreCount();
+        // How many of the 128 bytes at 0x230 of a vehicle model info still
+        // hold what the memory had before the constructor ran (0xCD): the
+        // vehicle constructor leaves them, the shared construction it calls
+        // at 0x4C75E4 does not touch them.
+        static std::uint32_t VehicleBytesLeftUnset(GameAddress info);
 
         // A model info of `id` by the store's add function itself (the
         // game's own models), or through the store's first hooked call.

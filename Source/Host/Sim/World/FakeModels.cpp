@@ -117,8 +117,16 @@ namespace host::sim
                            {"index", index}});
             return index;
         });
-        DefineFunction(functions::kLoadLevelFile,
-                       [](GameAddress path) { trace::Record({{"type", "level_file"}, {"path", memory::ReadText(path)}}); });
+        // The game's own models come with its first level file, as the
+        // definition files it lists are read.
+        DefineFunction(functions::kLoadLevelFile, [this](GameAddress path) {
+            const std::string file = memory::ReadText(path);
+            trace::Record({{"type", "level_file"}, {"path", file}});
+            if (file == kLevelFiles[0])
+            {
+                AddGameModels();
+            }
+        });
         DefineFunction(functions::kLoadObjectLine, [this](GameAddress line) { return ReadObjectLine(line); });
         DefineFunction(functions::kLoadVehicleLine, [this](GameAddress line) { ReadVehicleLine(line); });
         // The stores' add functions (the ped one is 0x4C67A0) tell of each
@@ -184,6 +192,10 @@ namespace host::sim
                                                  Find(info)->animFile = memory::ReadText(name);
                                              })));
 
+    }
+
+    void FakeModels::AddGameModels()
+    {
         for (const GameModel& model : kGameModels)
         {
             const GameAddress info = FakeModelStores::Instance().Add(StoreIndex(model.store), model.id);
@@ -343,6 +355,7 @@ namespace host::sim
             }
             record["upgrades"] = upgrades;
             record["handling"] = members::kVehicleModelHandlingId.Read(info);
+            record["unset_bytes"] = FakeModelStores::VehicleBytesLeftUnset(info);
         }
         return record;
     }

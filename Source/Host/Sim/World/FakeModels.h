@@ -23,14 +23,15 @@ namespace host::sim
     public:
         static FakeModels& Instance();
 
-        // Places the game's functions; the game's own models are there. The
-        // model stores (FakeModelStores) must be in place: every model info
-        // is made in its kind's store.
+        // Places the game's functions; its own models come with its first
+        // level file. The model stores (FakeModelStores) must be in place:
+        // every model info is made in its kind's store.
         void Install();
 
         // What the game does with its data files while it starts: the
-        // archives, then the level files, then the vehicle colour and
-        // upgrade files, each through the function the client may hook.
+        // archives, then the level files (the first brings the game's own
+        // models), then the vehicle colour and upgrade files, each through
+        // the function the client may hook.
         void LoadGameData();
 
         // Everything the game holds about a model id, as a trace record.
@@ -41,6 +42,9 @@ namespace host::sim
         // The game's archives, in registration order.
         static constexpr const char* kArchives[] = {"MODELS\\GTA3.IMG", "MODELS\\GTA_INT.IMG", "MODELS\\PLAYER.IMG"};
         static constexpr const char* kLevelFiles[] = {"DATA\\DEFAULT.DAT", "DATA\\GTA.DAT"};
+
+        // The game's own models, as its first level file brings them.
+        void AddGameModels();
 
     private:
         struct Model

@@ -4,12 +4,15 @@
 #include "Host/Public/GameDescriptors.h"
 #include "Host/Public/GameStructures.h"
 #include "Host/Public/Memory.h"
+#include "Host/Public/PatchSites.h"
 #include "Host/Sim/Render/D3D9Codes.h"
 #include "Host/Sim/Render/FakeDevice.h"
 #include "Host/Sim/Render/Gl.h"
 #include "Host/Sim/Render/GlContext.h"
 #include "Host/Sim/Render/Im2DRenderer.h"
 #include "Host/Sim/Scenario/Trace.h"
+#include "Host/Sim/SimHooks.h"
+#include "Host/Sim/World/CallSites.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakeGame.h"
 #include "Host/Sim/World/Process.h"
@@ -56,6 +59,47 @@ namespace host::sim
         };
 
         constexpr std::uint32_t kCameraSize = 0x100;
+        // RwCameraCreate, which the game calls at 0x5BD626; the camera's
+        // parent frame and its depth raster.
+        constexpr GameAddress kCameraCreate = 0x7EE4F0;
+        constexpr std::uint32_t kCameraParent = 0x4;
+        constexpr std::uint32_t kCameraZBuffer = 0x64;
+        constexpr std::uint32_t kRasterRecordSize = 0x40;
+
+        // A raster whose first word is its parent raster (0: none).
+        GameAddress MakeRaster(bool withParent)
+        {
+            const GameAddress raster = memory::Allocate(kRasterRecordSize, memory::kReadWrite);
+            const GameAddress parent = withParent ? raster : 0;
+            memory::Write<GameAddress>(raster, parent);
+            return raster;
+        }
+
+        // RwCameraCreate, with what the scenario leaves out.
+        GameAddress CreateCamera(const CameraSetup& setup)
+        {
+            if (!setup.created)
+            {
+                return 0;
+            }
+            const GameAddress camera = memory::Allocate(kCameraSize, memory::kReadWrite);
+            const std::vector<std::uint8_t> zeros(kCameraSize, 0);
+            memory::WriteBytes(camera, zeros.data(), zeros.size());
+            if (setup.parent)
+            {
+                memory::Write<GameAddress>(camera + kCameraParent, memory::Allocate(kRasterRecordSize, memory::kReadWrite));
+            }
+            if (setup.frameBuffer)
+            {
+                memory::Write<GameAddress>(camera + game::patch_sites::kCameraFrameBuffer,
+                                           MakeRaster(setup.frameBufferParent));
+            }
+            if (setup.zBuffer)
+            {
+                memory::Write<GameAddress>(camera + kCameraZBuffer, MakeRaster(setup.zBufferParent));
+            }
+            return camera;
+        }
         constexpr std::uint32_t kFormatX8R8G8B8 = 22;
         constexpr std::uint32_t kSwapEffectDiscard = 1;
         constexpr std::uint32_t kTextureAddressWrap = 1;
@@ -102,6 +146,9 @@ namespace host::sim
         textureAddress_ = 0;
         rasters_.clear();
         DefineFunction(game::functions::kInitialiseRenderWare, [this] { return Initialise(); });
+        DefineFunction<decltype(game::sites::kCreateCamera)::Sig>(
+            kCameraCreate, [] { return CreateCamera(Process::Current().Config().screen.camera); });
+        WriteRelativeCall(game::sites::kCreateCamera.address, kCameraCreate);
         DefineFunction(game::functions::kRasterCreate,
                        [this](std::int32_t width, std::int32_t height, std::int32_t depth, std::int32_t flags) {
                            return CreateRaster(width, height, depth, flags);
@@ -140,7 +187,19 @@ namespace host::sim
                       D3DPresentParameters{screen.width, screen.height, kFormatX8R8G8B8, 1, 0, 0, kSwapEffectDiscard,
                                         FakeGame::Instance().MainWindow(), 1, 1, 0, 0, 0, 0});
 
-        const GameAddress camera = memory::Allocate(kCameraSize, memory::kReadWrite);
+        // The camera is made through the game's call, then the game's code
+        // passes the place where it has set the camera up.
+        const GameAddress camera = RunCallSite(game::sites::kCreateCamera);
+        if (camera == 0)
+        {
+            trace::Record({{"type", "renderware"}, {"ok", false}, {"camera", false}});
+            return false;
+        }
+        hooks::Registers registers{};
+        registers.esi = camera;
+        registers.ecx = memory::Read<GameAddress>(camera + kCameraParent);
+        registers.eax = memory::Read<GameAddress>(camera + kCameraZBuffer);
+        PassRegisterHookPoint(game::patch_sites::kCameraSetUp, registers);
         game::members::kCameraNearClipPlane.Write(camera, kNearClipPlane);
         game::data::kSceneCamera.Write(camera);
 

@@ -7,6 +7,7 @@
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/AddressSpace.h"
 #include "Host/Sim/World/FakeNametags.h"
+#include "Host/Sim/World/FakePatchSites.h"
 #include "Host/Sim/World/FakePlayerPool.h"
 #include "Host/Sim/World/FakeRakClient.h"
 #include "Host/Sim/World/FakeSampChat.h"
@@ -76,6 +77,7 @@ namespace host::sim
                 base_ = kSampImageBase;
                 build_ = build.index;
                 WritePeHeader(build.entryPoint, ntHeadersOffset);
+                LayOutSampPatchSites(Module());
                 DefineFunctions();
                 CreateObjects();
                 ReadCommandLine();

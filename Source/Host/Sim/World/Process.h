@@ -17,6 +17,17 @@
 namespace host::sim
 {
     // What the game shows and how.
+    // What RenderWare's camera creation makes: each part can be missing.
+    struct CameraSetup
+    {
+        bool created = true;
+        bool parent = true;
+        bool frameBuffer = true;
+        bool frameBufferParent = true;
+        bool zBuffer = true;
+        bool zBufferParent = true;
+    };
+
     struct Screen
     {
         // The window's size, RenderWare's largest size and the device's back
@@ -27,6 +38,8 @@ namespace host::sim
         std::uint32_t background = 0x181C24;
         // RenderWare's initialisation fails (the game then gives up).
         bool renderWareFails = false;
+        // What the camera the game makes while RenderWare starts has.
+        CameraSetup camera;
         // Record what Dear ImGui draws: each draw command and text item.
         bool traceDraw = false;
     };
@@ -40,6 +53,8 @@ namespace host::sim
         std::filesystem::path gameDir;      // copy of the game folder, current directory
         std::filesystem::path localAppData; // what the known-folder query returns
         std::filesystem::path documents;
+        // The known-folder queries fail (access denied).
+        bool knownFoldersFail = false;
         std::u16string commandLine;
         // "0.3.7" or "0.3.7-R3-1"; nothing means samp.dll cannot be loaded.
         std::optional<std::string> sampBuild;

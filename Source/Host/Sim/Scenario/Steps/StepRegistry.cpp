@@ -15,7 +15,7 @@ namespace host::sim
             for (std::vector<StepRow> (*area)() :
                  {&GameStepRows, &WorldStepRows, &RenderStepRows, &SampStepRows, &SampChatStepRows, &ServerStepRows, &InputStepRows,
                   &TaskStepRows, &ProcessStepRows, &MemoryStepRows, &CrashStepRows, &BrowserStepRows,
-                  &VoiceStepRows, &ModelStepRows, &HandlingStepRows})
+                  &VoiceStepRows, &ModelStepRows, &HandlingStepRows, &PatchStepRows})
             {
                 for (StepRow& row : area())
                 {

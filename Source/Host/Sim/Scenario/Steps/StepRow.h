@@ -87,4 +87,5 @@ namespace host::sim
     std::vector<StepRow> VoiceStepRows();
     std::vector<StepRow> ModelStepRows();
     std::vector<StepRow> HandlingStepRows();
+    std::vector<StepRow> PatchStepRows();
 }
