@@ -66,6 +66,10 @@ namespace samp
         inline constexpr Member<std::uint32_t> kChatWindowField{PerBuild(0x63B2)};
         // Dialog: non-zero while a dialog is shown
         inline constexpr Member<std::uint32_t> kDialogActive{PerBuild(0x28)};
+        // The two 32-bit fields of the object kTranslatedObject returns that
+        // the message translation sets to 0xFFFFFFFF.
+        inline constexpr Member<std::uint32_t> kTranslatedObjectFirstField{PerBuild(0x126)};
+        inline constexpr Member<std::uint32_t> kTranslatedObjectSecondField{PerBuild(0x12A)};
     }
 
     // Functions; the object comes first for thiscall.
@@ -128,6 +132,12 @@ namespace samp
         using DrawText = Thiscall<void(GameAddress, GameAddress, GameAddress, std::uint32_t, std::int32_t,
                                        std::int32_t, std::int32_t)>;
         inline constexpr Function<DrawText> kDrawText{{0x686C0, 0x6C630}};
+
+        // Returns an object (thiscall: an object and three further values)
+        // with two 32-bit fields at 0x126 and 0x12A; the message translation
+        // hooks it to set both.
+        inline constexpr Function<Thiscall<GameAddress(GameAddress, GameAddress, GameAddress, GameAddress)>>
+            kTranslatedObject{{0x647B0, 0x67C00}};
 
         // What SA:MP's window procedure calls with each message: the command
         // window's dialog (object, window, message, wParam, lParam); true when

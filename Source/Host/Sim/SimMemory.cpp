@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace host::sim
 {
@@ -23,6 +24,8 @@ namespace host::sim
             std::mutex mutex;
             // Committed pages by page number; a page missing here is free.
             std::unordered_map<std::uint32_t, std::uint32_t> pages;
+            // Pages whose protection VirtualProtect refuses to change.
+            std::unordered_set<std::uint32_t> fixedPages;
             bool gameMapped = false;
             PageArena arena{kArenaBase, kArenaSize};
             GameAddress codeSlotNext = 0;
@@ -211,6 +214,16 @@ namespace host::sim
         SetPagesLocked(space, address, size, protection);
     }
 
+    void FixPageProtection(GameAddress address, std::uint32_t size)
+    {
+        AddressSpace& space = Space();
+        std::lock_guard lock(space.mutex);
+        for (std::uint32_t page = PageOf(address); page <= PageOf(address + size - 1); ++page)
+        {
+            space.fixedPages.insert(page);
+        }
+    }
+
     std::optional<GameAddress> InspectBytes(GameAddress address, void* out, std::size_t size)
     {
         AddressSpace& space = Space();
@@ -299,7 +312,7 @@ namespace host::memory
         const std::uint32_t last = sim::PageOf(static_cast<GameAddress>(address + size - 1));
         for (std::uint32_t page = first; page <= last; ++page)
         {
-            if (space.pages.find(page) == space.pages.end())
+            if (space.pages.find(page) == space.pages.end() || space.fixedPages.contains(page))
             {
                 return std::nullopt;
             }

@@ -168,6 +168,9 @@ namespace
             {"game: cursor mode", functions::kGameSetCursorMode.offsets, 0x9BD30, 0x9FFE0},
             {"game: player input", functions::kGameEnablePlayerInput.offsets, 0x9BC10, 0x9FEC0},
             {"window-message call", sites::kWindowMessageCall.offsets, 0x5DC0A, 0x60FAA},
+            {"translated object", functions::kTranslatedObject.offsets, 0x647B0, 0x67C00},
+            {"translated object: first field", members::kTranslatedObjectFirstField.offsets, 0x126, 0x126},
+            {"translated object: second field", members::kTranslatedObjectSecondField.offsets, 0x12A, 0x12A},
         };
         for (const PerBuildRow& row : rows)
         {

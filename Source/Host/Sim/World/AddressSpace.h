@@ -61,6 +61,11 @@ namespace host::sim
     // simulated game to lay out its own memory.
     void SetPageProtection(GameAddress address, std::uint32_t size, std::uint32_t protection);
 
+    // From now on VirtualProtect refuses to change the protection of the pages
+    // the span touches, as Windows does for a view mapped from a read-only
+    // section; they keep the protection they have.
+    void FixPageProtection(GameAddress address, std::uint32_t size);
+
     // Copies a span the way a debugger reads another process: guard pages keep
     // their guard and nothing is raised. Returns the first address of the span
     // that cannot be read (`out` is then left alone), or nothing.

@@ -14,6 +14,7 @@
 #include "Host/Sim/World/FakeSampConfig.h"
 #include "Host/Sim/World/FakeSampGame.h"
 #include "Host/Sim/World/FakeSampInput.h"
+#include "Host/Sim/World/FakeSampMessages.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Host/Sim/World/Process.h"
 #include "Host/Sim/World/SampMessages.h"
@@ -121,6 +122,7 @@ namespace host::sim
         FakeSampConfig::Instance().Define(module, Process::Current().Config().sampConfig);
         FakeSampInput::Instance().Define(module);
         FakeSampChat::Instance().Define(module);
+        FakeSampMessages::Instance().Define(module);
         FakeSampGame::Instance().Define(module);
     }
 

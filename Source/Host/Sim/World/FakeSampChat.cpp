@@ -6,6 +6,7 @@
 #include "Host/Sim/Scenario/Trace.h"
 #include "Host/Sim/World/CodeRegistry.h"
 #include "Host/Sim/World/FakeSampConfig.h"
+#include "Host/Sim/World/FakeSampMessages.h"
 #include "Host/Sim/World/GameMemory.h"
 #include "Host/Sim/World/SampImageLayout.h"
 #include "Host/Sim/World/WideText.h"
@@ -151,7 +152,9 @@ namespace host::sim
                 FontSizeArgument(argument == 0 ? std::string() : memory::ReadText(argument));
             if (!size)
             {
-                AddEntry(kInfoType, "Valid font sizes: -3 to 5", kNoticeColour);
+                // SA:MP finds its answer through the message's site.
+                AddEntry(kInfoType, FakeSampMessages::Instance().Text(samp::message_sites::kFontSizeRange),
+                         kNoticeColour);
                 return;
             }
             const GameBytes name(kFontSizeName);
@@ -232,6 +235,12 @@ namespace host::sim
     {
         RequireLoaded();
         AddEntry(kInfoType, ansiText, colour);
+    }
+
+    void FakeSampChat::AddOwnMessage(const std::string& ansiText) const
+    {
+        RequireLoaded();
+        AddEntry(kInfoType, ansiText, kNoticeColour);
     }
 
     void FakeSampChat::AddEntry(std::int32_t type, std::string_view ansiText, std::uint32_t colour) const

@@ -38,6 +38,10 @@ namespace host::sim
         // as a client message from the server does.
         void AddServerMessage(const std::string& ansiText, std::uint32_t colour) const;
 
+        // SA:MP adds one of its own messages (ANSI text) to its chat, as its
+        // notices go: type 8, no prefix, colour 0xFF88AA62.
+        void AddOwnMessage(const std::string& ansiText) const;
+
     private:
         void DefineEntryFunctions();
         void DefineDrawingFunctions();

@@ -27,6 +27,10 @@ namespace host::sim::samp_image
     // window procedure's message call site calls.
     constexpr std::uint32_t kMessageHandler = 0xF2000;
 
+    // SA:MP's own chat and status messages (English, ANSI), one after the
+    // other in the image's read-only data.
+    constexpr std::uint32_t kMessageTexts = 0x310000;
+
     // The body of slot `slot` of a class whose code starts at base + `codeOffset`.
     constexpr GameAddress MethodBody(GameAddress base, std::uint32_t codeOffset, std::uint32_t slot)
     {

@@ -1,12 +1,16 @@
 // Steps of SA:MP's chat window: its mode, whether SA:MP has one, and the
-// server's messages in it.
+// server's and SA:MP's own messages in it.
 #include "Host/Public/CodePage.h"
 #include "Host/Sim/Scenario/Steps/StepRow.h"
 #include "Host/Sim/Scenario/Steps/StepValues.h"
 #include "Host/Sim/World/FakeSampChat.h"
+#include "Host/Sim/World/FakeSampMessages.h"
+#include "Host/Sim/World/SampMessageFormat.h"
 #include "Host/Sim/World/WideText.h"
 
 #include <fmt/format.h>
+
+#include <vector>
 
 namespace host::sim
 {
@@ -50,6 +54,53 @@ namespace host::sim
         {
             FakeSampChat::Instance().AddServerMessage(message.ansiText, message.colour);
         }
+
+        struct SampMessage
+        {
+            std::uint32_t site = 0;
+            // Texts already in the ANSI code page, as SA:MP formats them.
+            std::vector<samp_message_format::Argument> arguments;
+        };
+
+        SampMessage CheckSampMessage(const nlohmann::json& value, std::string_view step)
+        {
+            const nlohmann::json& message = step_values::Fields(value, {"site"}, step);
+            step_values::OnlyFields(message, {"site", "args"}, step);
+            SampMessage checked{step_values::Number32(message, "site", step), {}};
+            if (!message.contains("args"))
+            {
+                return checked;
+            }
+            if (!message["args"].is_array())
+            {
+                throw StepValueError(fmt::format(R"({:?} field "args" must be a list)", step));
+            }
+            for (const nlohmann::json& argument : message["args"])
+            {
+                if (argument.is_string())
+                {
+                    checked.arguments.emplace_back(codepage::WideToAnsi(ToUtf16(argument.get<std::string>())));
+                }
+                else if (argument.is_number_integer())
+                {
+                    checked.arguments.emplace_back(argument.get<std::int64_t>());
+                }
+                else if (argument.is_number())
+                {
+                    checked.arguments.emplace_back(argument.get<double>());
+                }
+                else
+                {
+                    throw StepValueError(fmt::format(R"({:?} field "args" holds texts and numbers only)", step));
+                }
+            }
+            return checked;
+        }
+
+        void RunSampMessage(const SampMessage& message, const StepContext&)
+        {
+            FakeSampMessages::Instance().Print(message.site, message.arguments);
+        }
     }
 
     std::vector<StepRow> SampChatStepRows()
@@ -70,6 +121,15 @@ namespace host::sim
                          "the server sends a chat message: SA:MP adds it to its chat window through the add-entry "
                          "function's address, as type 8 with the text in the ANSI code page, no prefix, the colour C "
                          "as given and prefix colour 0 (nothing without a chat window); needs samp.dll",
+                         {"samp_chat_entry"}}),
+            MakeStepRow("samp_message", &CheckSampMessage, &RunSampMessage,
+                        {{R"({"site": OFFSET, "args": [...]})"},
+                         "SA:MP prints one of its own messages: it reads the text's address from the 32-bit site at "
+                         "samp.dll + OFFSET (one of the build's message sites), fills the text's printf placeholders "
+                         "with `args` (numbers, and texts converted to the ANSI code page; default none) and adds "
+                         "it to its chat window through the add-entry function's address, as type 8 with no "
+                         "prefix, colour 0xFF88AA62 and prefix colour 0 (nothing without a chat window); needs "
+                         "samp.dll",
                          {"samp_chat_entry"}}),
         };
     }
