@@ -421,20 +421,6 @@ namespace
 
     // The client as it starts, with the message translation applied where
     // the patches manager applies it if the manager has not.
-    host::sim::ClientGlue ClientWithTranslation()
-    {
-        host::sim::ClientGlue glue = host::sim::MakeClientGlue();
-        glue.dll.processAttach = [attach = glue.dll.processAttach] {
-            attach();
-            if (!Singleton<SampTranslationPatch>::IsInitialized())
-            {
-                Singleton<SampTranslationPatch>::Initialize();
-                Singleton<SampTranslationPatch>::Get().ApplyPatches();
-            }
-        };
-        return glue;
-    }
-
     TEST_P(SampTranslation, SampPrintsItsMessagesInRussianInTheClientsChat)
     {
         const int build = BuildIndex(GetParam());
@@ -445,7 +431,7 @@ namespace
                                               // SA:MP's answer to a font size it does not take.
                                               {{"chat", "/fontsize 9"}}});
         scenario["browser_engine"] = true;
-        const SimRun run(scenario, ClientWithTranslation());
+        const SimRun run(scenario);
         ASSERT_EQ(run.ExitCode(), 0);
         // The client's chat takes SA:MP's entries and records them as lines.
         std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include "Client/Private/Patches/HandlingPatcher.h"
 #include "Client/Private/Patches/ManagerPatches.h"
 #include "Client/Private/Patches/ReadAndInterpretTrackFilePatch.h"
+#include "Client/Private/Patches/SampTranslationPatch.h"
 #include "Client/Private/Patches/StoresPatcher.h"
 #include "Client/Private/Patches/StreamingFilesAdjuster.h"
 #include "Client/Private/Patches/UserFilesDirectoryPatcher.h"
@@ -19,6 +20,7 @@ void PatchesManager::Initialize()
     Singleton<DarkelPatcher>::Initialize();
     Singleton<GameWindowPatcher>::Initialize();
     Singleton<ErrorsReporter>::Initialize();
+    Singleton<SampTranslationPatch>::Initialize();
     Singleton<UserFilesDirectoryPatcher>::Initialize();
     Singleton<ReadAndInterpretTrackFilePatch>::Initialize();
 }
@@ -27,6 +29,7 @@ void PatchesManager::Terminate()
 {
     Singleton<ReadAndInterpretTrackFilePatch>::Terminate();
     Singleton<UserFilesDirectoryPatcher>::Terminate();
+    Singleton<SampTranslationPatch>::Terminate();
     Singleton<ErrorsReporter>::Terminate();
     Singleton<GameWindowPatcher>::Terminate();
     Singleton<DarkelPatcher>::Terminate();
@@ -43,6 +46,7 @@ void PatchesManager::ApplyPatches()
     Singleton<DarkelPatcher>::Get().ApplyPatches();
     Singleton<GameWindowPatcher>::Get().ApplyPatches();
     Singleton<ErrorsReporter>::Get().ApplyPatches();
+    Singleton<SampTranslationPatch>::Get().ApplyPatches();
     Singleton<ReadAndInterpretTrackFilePatch>::Get().ApplyPatches();
     // The switch keeps the game on its ordinary folder.
     if (!Singleton<CommandLine>::Get().KeepsOriginalUserFilesDirectory())
