@@ -115,8 +115,10 @@ namespace host::sim
             {
                 Fail("\"camera\" must be an object of parts, each true or false");
             }
-            for (const auto& [key, part] : value.items())
+            for (const auto& item : value.items())
             {
+                const std::string& key = item.key();
+                const nlohmann::json& part = item.value();
                 const auto found = std::find_if(std::begin(parts), std::end(parts),
                                                 [&](const auto& known) { return key == known.first; });
                 if (found == std::end(parts) || !part.is_boolean())
