@@ -32,6 +32,14 @@ namespace host::sim
         memory::Protect(address, bytes.size(), previous.value_or(memory::kExecuteRead));
     }
 
+    void WriteCodeWord(GameAddress address, std::uint32_t value)
+    {
+        const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                                   static_cast<std::uint8_t>(value >> 16),
+                                                   static_cast<std::uint8_t>(value >> 24)};
+        WriteCode(address, bytes);
+    }
+
     void WriteRelativeCall(GameAddress site, GameAddress target)
     {
         std::array<std::uint8_t, opcodes::kRelativeLength> call{opcodes::kCallRelative};

@@ -23,6 +23,8 @@ namespace host::sim
     // Bytes of code as the image file holds them; the pages keep their
     // protection.
     void WriteCode(GameAddress address, std::span<const std::uint8_t> bytes);
+    // A 32-bit operand of an instruction, little-endian, as WriteCode writes.
+    void WriteCodeWord(GameAddress address, std::uint32_t value);
     // An E8 call at `site` to `target`.
     void WriteRelativeCall(GameAddress site, GameAddress target);
 

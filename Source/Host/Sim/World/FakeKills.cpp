@@ -31,13 +31,6 @@ namespace host::sim
         {
             return memory::Read<std::uint32_t>(sites::kRowCountOperand);
         }
-
-        void WriteOperand(GameAddress operand, std::uint32_t value)
-        {
-            std::array<std::uint8_t, 4> bytes{};
-            std::memcpy(bytes.data(), &value, sizeof(value));
-            WriteCode(operand, bytes);
-        }
     }
 
     FakeKills& FakeKills::Instance()
@@ -57,9 +50,9 @@ namespace host::sim
         memory::WriteBytes(sites::kGameTable, zeros.data(), zeros.size());
         for (const GameAddress operand : sites::kTableOperands)
         {
-            WriteOperand(operand, sites::kGameTable);
+            WriteCodeWord(operand, sites::kGameTable);
         }
-        WriteOperand(sites::kRowCountOperand, sites::kGameRows);
+        WriteCodeWord(sites::kRowCountOperand, sites::kGameRows);
         // sub esp, 8: the function's first bytes, which a jump may replace.
         WriteCode(game::functions::kTotalKillsOfPlayer.address, std::array<std::uint8_t, 5>{0x83, 0xEC, 0x08, 0x53, 0x56});
         DefineFunction(game::functions::kTotalKillsOfPlayer, [](std::int32_t player) {

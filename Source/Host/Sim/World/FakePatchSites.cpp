@@ -23,11 +23,9 @@ namespace host::sim
 
         void WriteOperands(std::span<const GameAddress> operands, GameAddress value)
         {
-            std::array<std::uint8_t, 4> bytes{};
-            std::memcpy(bytes.data(), &value, sizeof(value));
             for (const GameAddress operand : operands)
             {
-                WriteCode(operand, bytes);
+                WriteCodeWord(operand, value);
             }
         }
 
